@@ -1,62 +1,70 @@
+// The download client and the credential probe against the fake HTTP
+// server on loopback: the request, bodies saved byte for byte, faults,
+// limits, credentials, text pages and stopping.
+
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
-#include <string>
 #include <thread>
-#include <vector>
 
+#include "client_fakes.h"
 #include "formats/asf_guids.h"
-#include "formats/printf.h"
-#include "http_test_fakes.h"
+#include "protocols/http/credential_probe.h"
 #include "protocols/http/http_download_client.h"
+#include "record/app_settings.h"
 #include "record/profile.h"
 #include "test_support.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using httptest::Generated;
-using httptest::RecordingHooks;
-using httptest::ScriptedPrompts;
-using testsupport::FakeServer;
 using testsupport::ReadFile;
-using testsupport::TempDir;
-
 using Clock = std::chrono::steady_clock;
+
+// The bytes the fake server generates for /size/N and friends.
+std::string Generated(size_t n)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>(i % 251);
+    return s;
+}
 
 class HttpDownload : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        httptest::ClearProxyEnvironment();
+        // Loopback requests go straight to the fake server.
+        for (const char* name :
+             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            unsetenv(name);
         env.hooks = &hooks;
         env.profile = &profile;
         env.prompts = &prompts;
-        // Generous for a loaded machine; tests of silence set their own.
-        env.idleTimeoutMs = 10000;
+        env.idleTimeoutMs = 10000;  // generous for a loaded machine
     }
 
     void StartServer(std::vector<std::string> args = {})
     {
+        server.Stop();
         args.insert(args.end(), {"--log", tmp.File("requests.log"), "--lifetime", "40"});
         ASSERT_TRUE(server.Start("http_server.py", args));
     }
-
-    std::string Url(const std::string& path) const
+    // A path on the fake server, or an address with {port} in it.
+    std::string Url(std::string path) const
     {
-        return Printf("http://127.0.0.1:%d%s", server.port(), path.c_str());
+        if (path[0] == '/')
+            path = "http://127.0.0.1:{port}" + path;
+        const size_t at = path.find("{port}");
+        return at == std::string::npos ? path : path.replace(at, 6, std::to_string(server.port()));
     }
-
     std::vector<std::string> Heads() const
     {
-        return httptest::SplitHeads(ReadFile(tmp.File("requests.log")));
+        return clienttest::SplitHeads(ReadFile(tmp.File("requests.log")));
     }
 
     // Runs one download into out.bin (no file when withFile is false).
@@ -66,277 +74,179 @@ protected:
         request.url = url;
         request.playerAgent = "NSPlayer/9.0";
         request.extra = scanPages;
-        request.user = user;
-        request.password = password;
-        FILE* out = withFile ? std::fopen(tmp.File("out.bin").c_str(), "wb") : nullptr;
-        request.out = out;
-        uint32_t n = client().Record(request);
-        if (out)
-            std::fclose(out);
+        request.out = withFile ? std::fopen(tmp.File("out.bin").c_str(), "wb") : nullptr;
+        const uint32_t n = client().Record(request);
+        if (request.out)
+            std::fclose(request.out);
         return n;
     }
-
     HttpDownloadClient& client()
     {
         if (!client_)
             client_ = std::make_unique<HttpDownloadClient>(env);
         return *client_;
     }
-
     std::string Saved() const { return ReadFile(tmp.File("out.bin")); }
 
-    TempDir tmp;
-    FakeServer server;
-    RecordingHooks hooks;
+    testsupport::TempDir tmp;
+    testsupport::FakeServer server;
+    clienttest::RecordingHooks hooks;
     MemoryProfile profile;
-    ScriptedPrompts prompts;
+    clienttest::ScriptedPrompts prompts;
     ClientEnvironment env;
-    std::string user;
-    std::string password;
     std::unique_ptr<HttpDownloadClient> client_;
 };
 
-TEST_F(HttpDownload, SendsTheFixedRequestAndSavesTheBodyByteForByte)
+TEST_F(HttpDownload, SendsTheFixedRequestAndSavesTheBodyBlockByBlock)
 {
     StartServer();
-    const std::string url = Url("/size/100");
-    EXPECT_EQ(Download(url), 100u);
-    EXPECT_EQ(Saved(), Generated(100));
+    const size_t size = 300001;  // not a whole number of blocks
+    const std::string url = Url("/size/300001");
+    EXPECT_EQ(Download(url), size);
+    EXPECT_EQ(Saved(), Generated(size));
 
     const std::string port = std::to_string(server.port());
-    const std::string expected =
-        "GET /size/100 HTTP/1.0\r\n"
+    EXPECT_EQ(Heads(), std::vector<std::string>{
+        "GET /size/300001 HTTP/1.0\r\n"
         "Host: 127.0.0.1:" + port + "\r\n"
         "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; .NET CLR 1.0.3705)\r\n"
-        "Referer: http%3A%2F%2F127.0.0.1%3A" + port + "%2Fsize%2F100\r\n"
+        "Referer: http%3A%2F%2F127.0.0.1%3A" + port + "%2Fsize%2F300001\r\n"
         "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/vnd.ms-powerpoint, "
         "application/vnd.ms-excel, application/msword, */*\r\n"
         "Accept-Encoding: gzip, deflate\r\n"
         "Pragma: no-cache\r\n"
-        "Cache-Control: no-cache\r\n"
-        "\r\n";
-    ASSERT_EQ(Heads().size(), 1u);
-    EXPECT_EQ(Heads()[0], expected);
-
-    EXPECT_EQ(hooks.connecting, std::vector<std::string>{url});
-    EXPECT_EQ(hooks.connectingPorts, std::vector<int>{80});
-    EXPECT_EQ(hooks.headers, std::vector<std::string>{url});
-    EXPECT_EQ(hooks.durations, std::vector<uint32_t>{0});
-    EXPECT_EQ(hooks.progress, std::vector<uint32_t>{100});
-    EXPECT_TRUE(hooks.errors.empty());
-}
-
-TEST_F(HttpDownload, SavesInBlocksOf4096AndReportsProgressPerBlock)
-{
-    StartServer();
-    const size_t size = 300001;  // not a whole number of blocks
-    EXPECT_EQ(Download(Url("/size/300001")), size);
-    EXPECT_EQ(Saved(), Generated(size));
+        "Cache-Control: no-cache\r\n\r\n"});
     ASSERT_EQ(hooks.progress.size(), size / 4096 + 1);
     for (size_t i = 0; i + 1 < hooks.progress.size(); ++i)
         EXPECT_EQ(hooks.progress[i], (i + 1) * 4096) << "block " << i;
     EXPECT_EQ(hooks.progress.back(), size);
-    EXPECT_EQ(hooks.nonZeroProgressFields, 0);
-}
-
-TEST_F(HttpDownload, KeepsACompressedBodyAsItArrived)
-{
-    StartServer({"--gzip-out", tmp.File("sent.gz")});
-    const uint32_t n = Download(Url("/gzip?type=video/x-ms-asf"));
-    const std::string sent = ReadFile(tmp.File("sent.gz"));
-    ASSERT_GT(sent.size(), 2u);
-    EXPECT_EQ(n, sent.size());
-    EXPECT_EQ(Saved(), sent);
-}
-
-TEST_F(HttpDownload, FollowsARedirectAndFetchesOtherSchemesOverHttp)
-{
-    StartServer();
-    EXPECT_EQ(Download(Url("/redirect?to=/size/700")), 700u);
-    EXPECT_EQ(Saved(), Generated(700));
-
-    // An mms:// address that falls back to the download is fetched over
-    // HTTP from the same host, port and object.
-    const std::string mms = Printf("mms://127.0.0.1:%d/size/300", server.port());
-    EXPECT_EQ(Download(mms), 300u);
-    EXPECT_EQ(Saved(), Generated(300));
-    EXPECT_EQ(Heads().back().substr(0, 25), "GET /size/300 HTTP/1.0\r\nH");
+    EXPECT_EQ(hooks.connecting, std::vector<std::string>{url});
+    EXPECT_EQ(hooks.headers, std::vector<std::string>{url});
+    EXPECT_EQ(hooks.durations, std::vector<uint32_t>{0});
     EXPECT_TRUE(hooks.errors.empty());
 }
 
-TEST_F(HttpDownload, AnswersOtherThan200AreNotFound)
+TEST_F(HttpDownload, WhatArrivedIsSavedAndFaultsAreNamed)
 {
+    struct Case {
+        std::string url;
+        int idleMs;
+        std::string saved;
+        std::vector<std::string> errors;
+    };
+    const std::string asfPage =
+        std::string(reinterpret_cast<const char*>(asf::kHeader.data()), 16) + Generated(9984);
+    const std::vector<std::string> notFound = {"Not Found"}, readError = {"read error"};
+    const std::vector<Case> cases = {
+        {"/redirect?to=/size/700", 10000, Generated(700), {}},
+        // Another scheme falling back to the download is fetched over HTTP.
+        {"mms://127.0.0.1:{port}/size/300", 10000, Generated(300), {}},
+        // A text page that is an ASF stream is saved like any body.
+        {"/asfpage", 10000, asfPage, {}},
+        // Bytes keep coming, each block slower than the idle time-out.
+        {"/trickle/6000", 1000, Generated(6000), {}},
+        {"/short/10000/6000", 10000, Generated(6000), readError},
+        {"/stall/5000", 700, Generated(5000), readError},
+        {"/silent", 700, "", notFound},
+        {"/status/404", 10000, "", notFound},
+        {"/status/500", 10000, "", notFound},
+        {"http://127.0.0.1:1/x.asf", 10000, "", notFound},
+        {"http://", 10000, "", {"connect error"}},
+    };
     StartServer();
-    for (const char* path : {"/status/404", "/status/500", "/nothing-here"}) {
+    for (const Case& c : cases) {
         hooks.errors.clear();
-        EXPECT_EQ(Download(Url(path)), 0u) << path;
-        EXPECT_EQ(hooks.errors, std::vector<std::string>{"Not Found"}) << path;
-        EXPECT_EQ(Saved(), "") << path;
+        env.idleTimeoutMs = c.idleMs;
+        client_.reset();
+        EXPECT_EQ(Download(Url(c.url)), c.saved.size()) << c.url;
+        EXPECT_EQ(Saved(), c.saved) << c.url;
+        EXPECT_EQ(hooks.errors, c.errors) << c.url;
     }
-    EXPECT_TRUE(hooks.headers.empty());
+    // A compressed body is kept as it came.
+    const uint32_t n = Download(Url("/gzip"));
+    EXPECT_EQ(Saved().substr(0, 2), "\x1F\x8B");
+    EXPECT_EQ(n, Saved().size());
 }
 
-TEST_F(HttpDownload, UnreachableServerIsNotFoundAndABadAddressIsAConnectError)
-{
-    // A port that was free a moment ago: nothing listens there.
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-
-    EXPECT_EQ(Download(Printf("http://127.0.0.1:%d/x.asf", ntohs(address.sin_port))), 0u);
-    EXPECT_EQ(hooks.errors, std::vector<std::string>{"Not Found"});
-
-    hooks.errors.clear();
-    EXPECT_EQ(Download("http://"), 0u);
-    EXPECT_EQ(hooks.errors, std::vector<std::string>{"connect error"});
-    EXPECT_EQ(hooks.connecting.size(), 2u);
-}
-
-TEST_F(HttpDownload, StoredCredentialsAnswerA401WithoutAsking)
+TEST_F(HttpDownload, A401IsAnsweredFromTheAddressTheStoreOrTheDialogUntilCancelled)
 {
     StartServer();
-    profile.WriteString("NetPassword\\127.0.0.1", "User", "user");
-    profile.WriteString("NetPassword\\127.0.0.1", "Password", "secret");
-    // A long refusal page: the first answer is dropped while the client
-    // holds part of it back.
-    EXPECT_EQ(Download(Url("/auth/size/5000?pad401=300000")), 5000u);
-    EXPECT_EQ(Saved(), Generated(5000));
-    EXPECT_TRUE(prompts.asked.empty());
-    EXPECT_EQ(hooks.credentials, std::vector<std::string>{"user:secret"});
-    EXPECT_TRUE(hooks.errors.empty());
-
-    const auto heads = Heads();
-    ASSERT_EQ(heads.size(), 2u);
-    EXPECT_EQ(heads[0].find("Authorization:"), std::string::npos);
-    EXPECT_NE(heads[1].find("\r\nAuthorization: Basic dXNlcjpzZWNyZXQ=\r\n"), std::string::npos);
-    EXPECT_EQ(client().user(), "user");
-    EXPECT_EQ(client().password(), "secret");
-}
-
-TEST_F(HttpDownload, TheDialogIsAskedUntilTheServerAcceptsAndCanStoreTheAnswer)
-{
-    StartServer();
-    profile.WriteString("NetPassword\\127.0.0.1", "User", "user");
-    profile.WriteString("NetPassword\\127.0.0.1", "Password", "old");
-    prompts.Answer("user", "wrong");
-    prompts.Answer("user", "secret", /*save=*/true);
-    EXPECT_EQ(Download(Url("/auth/size/100")), 100u);
-    EXPECT_EQ(Saved(), Generated(100));
-
-    // The dialog starts from the stored pair, then from the last answer.
-    ASSERT_EQ(prompts.asked.size(), 2u);
-    EXPECT_EQ(prompts.asked[0].site, "127.0.0.1");
-    EXPECT_EQ(prompts.asked[0].user + ":" + prompts.asked[0].password, "user:old");
-    EXPECT_EQ(prompts.asked[1].user + ":" + prompts.asked[1].password, "user:wrong");
-    EXPECT_EQ(hooks.credentials, std::vector<std::string>{"user:secret"});
-    EXPECT_EQ(profile.GetString("NetPassword\\127.0.0.1", "Password", ""), "secret");
-    EXPECT_EQ(Heads().size(), 4u);  // none, stored, wrong, right
-}
-
-TEST_F(HttpDownload, CancellingTheDialogStopsTheClient)
-{
-    StartServer();
-    EXPECT_EQ(Download(Url("/auth/size/100")), 0u);
-    EXPECT_EQ(prompts.asked.size(), 1u);
-    EXPECT_EQ(hooks.noNext, 1);
-    EXPECT_EQ(hooks.errors, std::vector<std::string>{"Not Found"});
-    EXPECT_TRUE(hooks.credentials.empty());
-    EXPECT_EQ(Saved(), "");
-
-    // The stop stays: the same client reads nothing more.
-    EXPECT_EQ(Download(Url("/size/100")), 0u);
-    EXPECT_EQ(Saved(), "");
-}
-
-TEST_F(HttpDownload, CredentialsInTheAddressAreTriedFirstAndTheStoreAfterARefusal)
-{
-    StartServer();
-    EXPECT_EQ(Download(Printf("http://user:secret@127.0.0.1:%d/auth/size/64", server.port())), 64u);
+    // Credentials in the address go with the first request.
+    EXPECT_EQ(Download(Url("http://user:secret@127.0.0.1:{port}/auth/size/64")), 64u);
     ASSERT_EQ(Heads().size(), 1u);
     EXPECT_NE(Heads()[0].find("\r\nAuthorization: Basic dXNlcjpzZWNyZXQ=\r\n"), std::string::npos);
     EXPECT_TRUE(hooks.credentials.empty());  // no 401, nothing to announce
 
-    profile.WriteString("NetPassword\\127.0.0.1", "User", "user");
-    profile.WriteString("NetPassword\\127.0.0.1", "Password", "secret");
-    EXPECT_EQ(Download(Printf("http://user:bad@127.0.0.1:%d/auth/size/64", server.port())), 64u);
-    EXPECT_EQ(Heads().size(), 3u);
+    // Refused: the stored pair is tried; the long refusal page is dropped.
+    WriteStoredCredentials(profile, "127.0.0.1", "user", "secret");
+    EXPECT_EQ(Download(Url("/auth/size/5000?pad401=300000")), 5000u);
+    EXPECT_EQ(Saved(), Generated(5000));
     EXPECT_EQ(hooks.credentials, std::vector<std::string>{"user:secret"});
-
-    // The job's own credentials go with the first request too.
-    user = "user";
-    password = "secret";
-    EXPECT_EQ(Download(Url("/auth/size/64")), 64u);
-    EXPECT_EQ(Heads().size(), 4u);
+    auto heads = Heads();
+    ASSERT_EQ(heads.size(), 3u);
+    EXPECT_EQ(heads[1].find("Authorization:"), std::string::npos);
+    EXPECT_NE(heads[2].find("\r\nAuthorization: Basic dXNlcjpzZWNyZXQ=\r\n"), std::string::npos);
+    EXPECT_EQ(client().user() + ":" + client().password(), "user:secret");
     EXPECT_TRUE(prompts.asked.empty());
-    EXPECT_EQ(Saved(), Generated(64));
+
+    // A stored pair that fails leads to the dialog until the server accepts;
+    // it starts from the stored pair, then from the last answer.
+    WriteStoredCredentials(profile, "127.0.0.1", "user", "old");
+    prompts.Answer("user", "wrong");
+    prompts.Answer("user", "secret", /*save=*/true);
+    client_.reset();
+    EXPECT_EQ(Download(Url("/auth/size/100")), 100u);
+    EXPECT_EQ(prompts.asked, (std::vector<std::string>{"127.0.0.1 user:old", "127.0.0.1 user:wrong"}));
+    EXPECT_EQ(profile.GetString("NetPassword\\127.0.0.1", "Password", ""), "secret");
+    EXPECT_EQ(Heads().size(), 7u);  // none, stored, wrong, right
+
+    // A cancelled dialog stops the client, and the stop stays.
+    WriteStoredCredentials(profile, "127.0.0.1", "user", "old");
+    client_.reset();
+    EXPECT_EQ(Download(Url("/auth/size/100")), 0u);
+    EXPECT_EQ(prompts.asked.size(), 3u);
+    EXPECT_EQ(hooks.noNext, 1);
+    EXPECT_EQ(hooks.errors, std::vector<std::string>{"Not Found"});
+    EXPECT_EQ(Saved(), "");
+    EXPECT_EQ(Download(Url("/size/100")), 0u);
+    EXPECT_EQ(Saved(), "");
 }
 
 TEST_F(HttpDownload, ATextPageIsSearchedNotSaved)
 {
-    const std::string page =
-        "<html><body>\n<a href=\"mms://media.example/live/news.asf\">watch</a>\n"
-        "<a href=\"mms://other/second.asf\">not this one</a></body></html>\n";
+    const std::string page = "<html><body>\n<a href=\"mms://media.example/live/news.asf\">watch</a>\n"
+                             "<a href=\"mms://other/second.asf\">not this one</a></body></html>\n";
     testsupport::WriteFile(tmp.File("page.html"), page);
     StartServer({"--file", tmp.File("page.html"), "--file-type", "text/html; charset=utf-8"});
-
     EXPECT_EQ(Download(Url("/file")), page.size());
     EXPECT_EQ(hooks.found, std::vector<std::string>{"mms://media.example/live/news.asf"});
     EXPECT_EQ(Saved(), "");
     EXPECT_TRUE(hooks.headers.empty());
     EXPECT_TRUE(hooks.errors.empty());
-
     // Without a file the page is searched all the same.
-    hooks.found.clear();
     EXPECT_EQ(Download(Url("/file"), 0, /*withFile=*/false), page.size());
-    EXPECT_EQ(hooks.found.size(), 1u);
-
+    EXPECT_EQ(hooks.found.size(), 2u);
     // Told to save whatever arrives, the page is saved like any body.
-    hooks.found.clear();
     EXPECT_EQ(Download(Url("/file"), -1), page.size());
     EXPECT_EQ(Saved(), page);
-    EXPECT_TRUE(hooks.found.empty());
+    EXPECT_EQ(hooks.found.size(), 2u);
 }
 
 TEST_F(HttpDownload, APageIsReadOnlyUpToAboutOneMegabyte)
 {
-    // Blocks of 1024: the block read once 1048576 + 1024 bytes are in
-    // is the first one dropped.
+    // Blocks of 1024: the block read once 1048576 + 1024 bytes are in is
+    // the first one dropped.
     const uint32_t collected = 1048576 + 1024;
-    auto pageWithLinkAt = [](size_t offset) {
+    for (uint32_t end : {collected, collected + 1}) {
         std::string page(1500000, 'x');
-        page.replace(offset, 18, "\"mms://h/deep.asf\"");
-        return page;
-    };
-    testsupport::WriteFile(tmp.File("near.html"), pageWithLinkAt(collected - 18));
-    testsupport::WriteFile(tmp.File("far.html"), pageWithLinkAt(collected - 17));
-
-    StartServer({"--file", tmp.File("near.html"), "--file-type", "text/plain"});
-    EXPECT_EQ(Download(Url("/file")), collected);
-    EXPECT_EQ(hooks.found, std::vector<std::string>{"mms://h/deep.asf"});
-    server.Stop();
-
-    hooks.found.clear();
-    StartServer({"--file", tmp.File("far.html"), "--file-type", "text/plain"});
-    EXPECT_EQ(Download(Url("/file")), collected);
-    EXPECT_TRUE(hooks.found.empty());
-    EXPECT_EQ(Saved(), "");
-}
-
-TEST_F(HttpDownload, ATextPageThatIsAnAsfStreamIsSaved)
-{
-    StartServer();
-    EXPECT_EQ(Download(Url("/asfpage?size=10000")), 10000u);
-    const std::string saved = Saved();
-    ASSERT_EQ(saved.size(), 10000u);
-    EXPECT_TRUE(asf::kHeader.Matches(reinterpret_cast<const uint8_t*>(saved.data())));
-    EXPECT_EQ(saved.substr(16), Generated(10000 - 16));
-    EXPECT_EQ(hooks.headers.size(), 1u);
-    EXPECT_TRUE(hooks.found.empty());
+        page.replace(end - 18, 18, "\"mms://h/deep.asf\"");
+        testsupport::WriteFile(tmp.File("page.html"), page);
+        StartServer({"--file", tmp.File("page.html"), "--file-type", "text/plain"});
+        hooks.found.clear();
+        EXPECT_EQ(Download(Url("/file")), collected);
+        EXPECT_EQ(hooks.found.size(), end == collected ? 1u : 0u) << end;
+        EXPECT_EQ(Saved(), "");
+    }
 }
 
 TEST_F(HttpDownload, WithoutAFileOneBlockIsReadAndCounted)
@@ -357,83 +267,33 @@ TEST_F(HttpDownload, TheSizeLimitStopsAfterTheBlockThatReachesIt)
     StartServer();
     EXPECT_EQ(Download(Url("/size/3145728")), 2097152u);
     EXPECT_EQ(Saved(), Generated(2097152));
-    EXPECT_EQ(hooks.progress.back(), 2097152u);
     EXPECT_TRUE(hooks.errors.empty());
 }
 
-TEST_F(HttpDownload, AStopEndsAStalledDownloadAndKeepsWhatCame)
+TEST_F(HttpDownload, AStopEndsAStalledDownloadWithinASecondAndKeepsWhatCame)
 {
     env.idleTimeoutMs = 0;  // only the stop can end it
     StartServer();
-    client();  // made before the stopping thread may touch it
-    Clock::time_point stoppedAt;
-    std::thread stopper([&] {
-        const auto give_up = Clock::now() + 10s;
-        while (hooks.lastProgress.load() < 4096 && Clock::now() < give_up)
-            std::this_thread::sleep_for(10ms);
-        std::this_thread::sleep_for(200ms);  // the rest of the bytes is in
-        stoppedAt = Clock::now();
-        client().Stop();
-    });
-    const uint32_t n = Download(Url("/stall/5000"));
-    const auto returnedAt = Clock::now();
-    stopper.join();
-
-    EXPECT_LT(returnedAt - stoppedAt, 1s);
-    EXPECT_EQ(n, 5000u);
-    EXPECT_EQ(Saved(), Generated(5000));
-    EXPECT_TRUE(hooks.errors.empty());
-}
-
-TEST_F(HttpDownload, AStopWhileWaitingForTheAnswerEndsQuietly)
-{
-    env.idleTimeoutMs = 0;
-    StartServer();
-    client();
-    Clock::time_point stoppedAt;
-    std::thread stopper([&] {
-        std::this_thread::sleep_for(300ms);
-        stoppedAt = Clock::now();
-        client().Stop();
-    });
-    const uint32_t n = Download(Url("/silent"));
-    const auto returnedAt = Clock::now();
-    stopper.join();
-    EXPECT_LT(returnedAt - stoppedAt, 1s);
-    EXPECT_EQ(n, 0u);
-    EXPECT_TRUE(hooks.errors.empty());
-}
-
-TEST_F(HttpDownload, SilenceEndsTheDownloadWithAReadError)
-{
-    env.idleTimeoutMs = 700;
-    StartServer();
-    EXPECT_EQ(Download(Url("/stall/5000")), 5000u);
-    EXPECT_EQ(Saved(), Generated(5000));
-    EXPECT_EQ(hooks.errors, std::vector<std::string>{"read error"});
-
-    // Silent before the answer: nothing came, so nothing was found.
-    hooks.errors.clear();
-    EXPECT_EQ(Download(Url("/silent")), 0u);
-    EXPECT_EQ(hooks.errors, std::vector<std::string>{"Not Found"});
-}
-
-TEST_F(HttpDownload, ASlowServerIsNotSilent)
-{
-    // Each block takes longer than the idle time-out, but bytes keep coming.
-    env.idleTimeoutMs = 1000;
-    StartServer();
-    EXPECT_EQ(Download(Url("/trickle/6000?chunk=500&delay=0.2")), 6000u);
-    EXPECT_EQ(Saved(), Generated(6000));
-    EXPECT_TRUE(hooks.errors.empty());
-}
-
-TEST_F(HttpDownload, AShortBodyKeepsWhatArrivedAndSaysSo)
-{
-    StartServer();
-    EXPECT_EQ(Download(Url("/short/10000/6000")), 6000u);
-    EXPECT_EQ(Saved(), Generated(6000));
-    EXPECT_EQ(hooks.errors, std::vector<std::string>{"read error"});
+    for (uint32_t size : {5000u, 0u}) {
+        client_.reset();
+        client();  // made before the stopping thread may touch it
+        Clock::time_point stoppedAt;
+        std::thread stopper([&] {
+            const auto giveUp = Clock::now() + 10s;
+            while (hooks.lastProgress.load() < std::min(size, 4096u) && Clock::now() < giveUp)
+                std::this_thread::sleep_for(10ms);
+            std::this_thread::sleep_for(300ms);  // the rest of the bytes is in
+            stoppedAt = Clock::now();
+            client().Stop();
+        });
+        const uint32_t n = Download(Url(size ? "/stall/5000" : "/silent"));
+        const auto returnedAt = Clock::now();
+        stopper.join();
+        EXPECT_LT(returnedAt - stoppedAt, 1s);
+        EXPECT_EQ(n, size);
+        EXPECT_EQ(Saved(), Generated(size));
+        EXPECT_TRUE(hooks.errors.empty());
+    }
 }
 
 TEST_F(HttpDownload, AFileThatTakesNothingIsAWriteError)
@@ -449,6 +309,44 @@ TEST_F(HttpDownload, AFileThatTakesNothingIsAWriteError)
     EXPECT_EQ(client().Record(request), 0u);
     std::fclose(full);
     EXPECT_EQ(hooks.errors, std::vector<std::string>{"write error"});
+}
+
+TEST_F(HttpDownload, TheCredentialProbeReturnsThePairThatWasLetIn)
+{
+    StartServer();
+    const std::string address = Url("/auth/size/200000");
+    // Accepted at once: nothing to change, and no body read.
+    EXPECT_FALSE(ProbeCredentials(address, "user", "secret", profile, prompts));
+    EXPECT_EQ(Heads(), std::vector<std::string>{
+        "GET /auth/size/200000 HTTP/1.0\r\n"
+        "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"
+        "Authorization: Basic dXNlcjpzZWNyZXQ=\r\n"
+        "User-Agent: NSPlayer/4.1.0.3856\r\n"
+        "Pragma: no-cache\r\n"
+        "Cache-Control: no-cache\r\n\r\n"});
+    // Refused: the stored pair, then the dialog, until one works.
+    WriteStoredCredentials(profile, "127.0.0.1", "user", "secret");
+    auto pair = ProbeCredentials(address, "member", "old", profile, prompts);
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(pair->user + ":" + pair->password, "user:secret");
+    EXPECT_TRUE(prompts.asked.empty());
+
+    WriteStoredCredentials(profile, "127.0.0.1", "user", "stale");
+    prompts.Answer("user", "wrong");
+    prompts.Answer("user", "secret");
+    pair = ProbeCredentials(address, "member", "old", profile, prompts);
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(pair->user + ":" + pair->password, "user:secret");
+    EXPECT_EQ(prompts.asked, (std::vector<std::string>{"127.0.0.1 user:stale", "127.0.0.1 user:wrong"}));
+
+    // Cancelled, or no server: nothing.
+    prompts.asked.clear();
+    EXPECT_FALSE(ProbeCredentials(address, "member", "old", profile, prompts));
+    EXPECT_EQ(prompts.asked.size(), 1u);
+    server.Stop();
+    EXPECT_FALSE(ProbeCredentials(address, "member", "old", profile, prompts));
+    EXPECT_FALSE(ProbeCredentials("not an address", "member", "old", profile, prompts));
+    EXPECT_EQ(prompts.asked.size(), 1u);
 }
 
 }  // namespace

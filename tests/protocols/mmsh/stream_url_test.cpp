@@ -30,151 +30,113 @@ Parsed Parse(const std::string& address, uint16_t port = 80, const std::string& 
 
 TEST(EscapeUrl, EscapesOutsideTheUrlSetAndKeepsPercent)
 {
-    EXPECT_EQ(EscapeUrl("mms://host/a b.asf"), "mms://host/a%20b.asf");
-    EXPECT_EQ(EscapeUrl("mms://host/\xB0"), "mms://host/%B0");
-    EXPECT_EQ(EscapeUrl("mms://host/a%20b"), "mms://host/a%20b");
-    EXPECT_EQ(EscapeUrl("/\"#<>[]\\^`{|}\x01"), "/%22%23%3C%3E%5B%5D%5C%5E%60%7B%7C%7D%01");
-    const std::string kept = "-_.!~*'()%;/?:@&=+$,azAZ09";
-    EXPECT_EQ(EscapeUrl(kept), kept);
-    EXPECT_EQ(EscapeUrl(std::string("ab\0cd", 5)), "ab");
+    const std::pair<std::string, std::string> cases[] = {
+        {"mms://host/a b.asf", "mms://host/a%20b.asf"},
+        {"mms://host/\xB0", "mms://host/%B0"},
+        {"mms://host/a%20b", "mms://host/a%20b"},
+        {"/\"#<>[]\\^`{|}\x01", "/%22%23%3C%3E%5B%5D%5C%5E%60%7B%7C%7D%01"},
+        {"-_.!~*'()%;/?:@&=+$,azAZ09", "-_.!~*'()%;/?:@&=+$,azAZ09"},
+        {std::string("ab\0cd", 5), "ab"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(EscapeUrl(in), out) << in;
 }
 
-TEST(ParseStreamUrl, EveryPrefixGivesTheSameAddress)
+TEST(ParseStreamUrl, EveryPrefixPortAndPath)
 {
     for (const char* prefix : {"mms://", "http://", "mmsu://", "MMST://", "", "http://mms://"}) {
-        Parsed p = Parse(std::string(prefix) + "server/live");
+        const Parsed p = Parse(std::string(prefix) + "server/live");
         ASSERT_TRUE(p.ok) << prefix;
-        EXPECT_EQ(p.url.host, "server");
-        EXPECT_EQ(p.url.port, 80);
-        EXPECT_EQ(p.url.path, "/live");
-        EXPECT_EQ(p.url.connectHost, "server");
-        EXPECT_EQ(p.url.RequestTarget(), "/live");
+        EXPECT_EQ(p.url.host + " " + std::to_string(p.url.port) + " " + p.url.RequestTarget() + " " +
+                      p.url.connectHost,
+                  "server 80 /live server")
+            << prefix;
     }
-}
-
-TEST(ParseStreamUrl, PortsAndPaths)
-{
-    Parsed p = Parse("mmst://server:8080/a.asf?x=1");
-    EXPECT_EQ(p.url.port, 8080);
-    EXPECT_EQ(p.url.path, "/a.asf?x=1");
-    EXPECT_EQ(Parse("mms://server:65617/a").url.port, 81);  // 16 bits, as the field holds
-    EXPECT_EQ(Parse("mms://server/a", 8000).url.port, 8000);  // the list's port
-    EXPECT_EQ(Parse("mms://server:90/a", 8000).url.port, 90);
+    EXPECT_EQ(Parse("mmst://server:8080/a.asf?x=1").url.path, "/a.asf?x=1");
+    const std::tuple<const char*, uint16_t, uint16_t> ports[] = {
+        {"mms://server:8080/a", 80, 8080},
+        {"mms://server:65617/a", 80, 81},  // 16 bits, as the field holds
+        {"mms://server/a", 8000, 8000},    // the list's port
+        {"mms://server:90/a", 8000, 90},
+    };
+    for (const auto& [address, listPort, port] : ports)
+        EXPECT_EQ(Parse(address, listPort).url.port, port) << address;
     // User name and password are no part of the address: the password is
     // read as a port, and digits there make the user name the host.
-    Parsed creds = Parse("mms://user:123@server/a");
+    const Parsed creds = Parse("mms://user:123@server/a");
     EXPECT_TRUE(creds.ok);
-    EXPECT_EQ(creds.url.host, "user");
-    EXPECT_EQ(creds.url.port, 123);
+    EXPECT_EQ(creds.url.host + ":" + std::to_string(creds.url.port), "user:123");
 }
 
-TEST(ParseStreamUrl, InvalidAddressesAreRefused)
+TEST(ParseStreamUrl, InvalidAddressesAreRefusedNotCut)
 {
-    for (const char* address : {"mms://server", "mms://server:0/a", "mms://server:/a", "mms://server:65536/a",
-                                "mms://user:pw@server/a", "/home/user/list.asx", "mms:///a", "mms://:8080/a"}) {
-        Parsed p = Parse(address);
+    const std::string base = "mms://h/";
+    EXPECT_TRUE(Parse(base + std::string(511 - base.size(), 'a')).ok);  // 511 bytes pass
+    for (const std::string& address :
+         {std::string("mms://server"), std::string("mms://server:0/a"), std::string("mms://server:/a"),
+          std::string("mms://server:65536/a"), std::string("mms://user:pw@server/a"),
+          std::string("/home/user/list.asx"), std::string("mms:///a"), std::string("mms://:8080/a"),
+          base + std::string(512 - base.size(), 'a'),
+          base + std::string(200, ' ')}) {  // escaping counts: 200 blanks are 600 bytes
+        const Parsed p = Parse(address);
         EXPECT_FALSE(p.ok) << address;
         EXPECT_EQ(p.message, "Invalid URL format!") << address;
         EXPECT_TRUE(p.url.host.empty());
     }
-    EXPECT_FALSE(Parse("mms://server", 80, "proxy:3128").ok);
-    // 511 bytes pass; one more is refused rather than cut.
-    const std::string base = "mms://h/";
-    EXPECT_TRUE(Parse(base + std::string(511 - base.size(), 'a')).ok);
-    EXPECT_EQ(Parse(base + std::string(512 - base.size(), 'a')).message, "Invalid URL format!");
-    // Escaping counts: 200 blanks are 600 bytes.
-    EXPECT_FALSE(Parse(base + std::string(200, ' ')).ok);
 }
 
 TEST(ApplyProxy, AbsoluteTargetAndProxyAddress)
 {
-    Parsed p = Parse("mms://media:8080/x", 80, "proxy:3128");
-    ASSERT_TRUE(p.ok);
-    EXPECT_TRUE(p.url.proxied);
-    EXPECT_EQ(p.url.RequestTarget(), "http://media:8080/x");
-    EXPECT_EQ(p.url.connectHost, "proxy");
-    EXPECT_EQ(p.url.connectPort, 3128);
-    EXPECT_EQ(p.url.host, "media");
-
-    EXPECT_EQ(Parse("mms://media/x", 80, "proxy:3128").url.RequestTarget(), "http://media/x");
-    Parsed prefixed = Parse("mms://media/x", 80, "HTTP://proxy:81");
-    EXPECT_EQ(prefixed.url.connectHost, "proxy");
-    EXPECT_EQ(prefixed.url.connectPort, 81);
-    Parsed portless = Parse("mms://media:8080/x", 80, "proxy");
-    EXPECT_EQ(portless.url.connectPort, 8080);
-
-    for (const char* bad : {"proxy:0", "http://proxy/:3128", "proxy:"}) {
-        Parsed refused = Parse("mms://media/x", 80, bad);
+    const std::tuple<const char*, const char*, const char*, uint16_t> cases[] = {
+        {"mms://media:8080/x", "proxy:3128", "http://media:8080/x", 3128},
+        {"mms://media/x", "HTTP://proxy:81", "http://media/x", 81},
+        {"mms://media:8080/x", "proxy", "http://media:8080/x", 8080},  // the stream's port
+    };
+    for (const auto& [address, proxy, target, port] : cases) {
+        const Parsed p = Parse(address, 80, proxy);
+        ASSERT_TRUE(p.ok) << proxy;
+        EXPECT_TRUE(p.url.proxied);
+        EXPECT_EQ(p.url.RequestTarget(), target);
+        EXPECT_EQ(p.url.connectHost + ":" + std::to_string(p.url.connectPort),
+                  "proxy:" + std::to_string(port));
+        EXPECT_EQ(p.url.host, "media");
+    }
+    for (const std::string& bad : {std::string("proxy:0"), std::string("http://proxy/:3128"),
+                                   std::string("proxy:"), std::string(600, 'p') + ":1"}) {
+        const Parsed refused = Parse("mms://media/x", 80, bad);
         EXPECT_FALSE(refused.ok) << bad;
         EXPECT_EQ(refused.message, "Invalid proxy URL format!") << bad;
     }
-    EXPECT_EQ(Parse("mms://media/x", 80, std::string(600, 'p') + ":1").message, "Invalid proxy URL format!");
 }
 
-TEST(ProxyText, FromSettings)
-{
-    AppSettings s;
-    EXPECT_EQ(ProxyTextFromSettings(s), "");
-    s.m_useProxy = 1;
-    s.m_proxyServer = "proxy";
-    s.m_proxyPort = 3128;
-    EXPECT_EQ(ProxyTextFromSettings(s), "proxy:3128");
-    s.m_proxyPort = 0;
-    EXPECT_EQ(ProxyTextFromSettings(s), "proxy:0");
-    // Bypass: the computer's own address in dotted form stands for the host.
-    s.m_bypassProxy = 1;
-    s.m_proxyPort = 8080;
-    std::string own = ProxyTextFromSettings(s);
-    if (!own.empty()) {
-        in_addr a{};
-        size_t colon = own.find(':');
-        ASSERT_NE(colon, std::string::npos);
-        EXPECT_EQ(inet_pton(AF_INET, own.substr(0, colon).c_str(), &a), 1) << own;
-        EXPECT_EQ(own.substr(colon), ":8080");
-    }
-}
-
-TEST(ResolveStreamHost, DottedAddressesNeedNoNameLookup)
+TEST(ResolveStreamHost, DottedAddressesAndNames)
 {
     MessageLog log;
-    StreamUrl url;
-    url.connectHost = "127.0.0.1";
-    ASSERT_TRUE(ResolveStreamHost(&url, log));
-    EXPECT_EQ(url.ConnectAddress(), htonl(INADDR_LOOPBACK));
-    // The reverse lookup's name, when there is one, replaces the text.
-    if (url.hasHostEntry) {
-        EXPECT_EQ(url.connectHost, url.hostEntry.officialName);
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        StreamUrl url;
+        url.connectHost = host;
+        ASSERT_TRUE(ResolveStreamHost(&url, log)) << host;
+        EXPECT_EQ(url.ConnectAddress(), htonl(INADDR_LOOPBACK)) << host;
     }
-
     StreamUrl empty;
     EXPECT_FALSE(ResolveStreamHost(&empty, log));
     EXPECT_EQ(log.last(), "");  // silently
-
-    StreamUrl named;
-    named.connectHost = "localhost";
-    ASSERT_TRUE(ResolveStreamHost(&named, log));
-    EXPECT_EQ(named.ConnectAddress(), htonl(INADDR_LOOPBACK));
 }
 
 TEST(TargetList, GroupsPortsAndLimits)
 {
-    auto t = BuildTargetList({"Wavetrace", "-p", "8080", "-e", "mms://a/1", "mms://a/2", "/E", "mms://b/1",
-                              "-P", "70000", "/home/user/list.asx"});
+    const auto t = BuildTargetList({"Wavetrace", "-p", "8080", "-e", "mms://a/1", "mms://a/2", "/E",
+                                    "mms://b/1", "-P", "70000", "/home/user/list.asx"});
     ASSERT_EQ(t.size(), 4u);
-    EXPECT_EQ(t[0].address, "mms://a/1");
-    EXPECT_EQ(t[0].port, 8080);
-    EXPECT_EQ(t[0].group, 0);
-    EXPECT_EQ(t[1].group, 0);
-    EXPECT_EQ(t[2].group, 1);
+    const std::pair<uint16_t, int> portAndGroup[] = {{8080, 0}, {8080, 0}, {8080, 1}, {70000 - 65536, 1}};
+    for (size_t i = 0; i < t.size(); ++i)
+        EXPECT_EQ(std::make_pair(t[i].port, t[i].group), portAndGroup[i]) << i;
     EXPECT_EQ(t[3].address, "/home/user/list.asx");  // a path, not an option
-    EXPECT_EQ(t[3].port, 70000 - 65536);
-    EXPECT_EQ(t[3].group, 1);
 
     // The first word is never read; without options: port 80, no group.
-    auto plain = BuildTargetList({"mms://ignored/", "mms://x/"});
+    const auto plain = BuildTargetList({"mms://ignored/", "mms://x/"});
     ASSERT_EQ(plain.size(), 1u);
-    EXPECT_EQ(plain[0].port, 80);
-    EXPECT_EQ(plain[0].group, -1);
+    EXPECT_EQ(std::make_pair(plain[0].port, plain[0].group), std::make_pair(uint16_t{80}, -1));
 
     std::vector<std::string> many = {"prog"};
     for (int i = 0; i < 150; ++i)

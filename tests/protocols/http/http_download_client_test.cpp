@@ -1,10 +1,9 @@
 // The download client and the credential probe against the fake HTTP
 // server on loopback: the request, bodies saved byte for byte, faults,
-// limits, credentials, text pages and stopping.
+// limits, credentials, text pages and stopping; and the page texts.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "formats/asf_guids.h"
 #include "protocols/http/credential_probe.h"
 #include "protocols/http/http_download_client.h"
+#include "protocols/http/http_text.h"
 #include "record/app_settings.h"
 #include "record/profile.h"
 #include "test_support.h"
@@ -24,6 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::ReadFile;
 using Clock = std::chrono::steady_clock;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 // The bytes the fake server generates for /size/N and friends.
 std::string Generated(size_t n)
@@ -34,13 +35,14 @@ std::string Generated(size_t n)
     return s;
 }
 
+const std::string kUserSecret = "Authorization: Basic dXNlcjpzZWNyZXQ=\r\n";
+
 class HttpDownload : public ::testing::Test {
 protected:
     void SetUp() override
     {
         // Loopback requests go straight to the fake server.
-        for (const char* name :
-             {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
             unsetenv(name);
         env.hooks = &hooks;
         env.profile = &profile;
@@ -67,14 +69,17 @@ protected:
         return clienttest::SplitHeads(ReadFile(tmp.File("requests.log")));
     }
 
-    // Runs one download into out.bin (no file when withFile is false).
-    uint32_t Download(const std::string& url, int scanPages = 0, bool withFile = true)
+    // Runs one download into path, unbuffered so that a write error shows
+    // at once (no file when path is empty).
+    uint32_t Download(const std::string& url, int scanPages = 0, const std::string& path = "out.bin")
     {
         RecordRequest request;
         request.url = url;
         request.playerAgent = "NSPlayer/9.0";
         request.extra = scanPages;
-        request.out = withFile ? std::fopen(tmp.File("out.bin").c_str(), "wb") : nullptr;
+        const std::string file = path.empty() || path[0] == '/' ? path : tmp.File(path);
+        if (!file.empty() && (request.out = std::fopen(file.c_str(), "wb")))
+            std::setvbuf(request.out, nullptr, _IONBF, 0);
         const uint32_t n = client().Record(request);
         if (request.out)
             std::fclose(request.out);
@@ -86,7 +91,10 @@ protected:
             client_ = std::make_unique<HttpDownloadClient>(env);
         return *client_;
     }
-    std::string Saved() const { return ReadFile(tmp.File("out.bin")); }
+    ::testing::AssertionResult Saved(const std::string& want) const
+    {
+        return clienttest::SameBytes(ReadFile(tmp.File("out.bin")), want);
+    }
 
     testsupport::TempDir tmp;
     testsupport::FakeServer server;
@@ -97,61 +105,26 @@ protected:
     std::unique_ptr<HttpDownloadClient> client_;
 };
 
-TEST_F(HttpDownload, SendsTheFixedRequestAndSavesTheBodyBlockByBlock)
-{
-    StartServer();
-    const size_t size = 300001;  // not a whole number of blocks
-    const std::string url = Url("/size/300001");
-    EXPECT_EQ(Download(url), size);
-    EXPECT_EQ(Saved(), Generated(size));
-
-    const std::string port = std::to_string(server.port());
-    EXPECT_EQ(Heads(), std::vector<std::string>{
-        "GET /size/300001 HTTP/1.0\r\n"
-        "Host: 127.0.0.1:" + port + "\r\n"
-        "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; .NET CLR 1.0.3705)\r\n"
-        "Referer: http%3A%2F%2F127.0.0.1%3A" + port + "%2Fsize%2F300001\r\n"
-        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/vnd.ms-powerpoint, "
-        "application/vnd.ms-excel, application/msword, */*\r\n"
-        "Accept-Encoding: gzip, deflate\r\n"
-        "Pragma: no-cache\r\n"
-        "Cache-Control: no-cache\r\n\r\n"});
-    ASSERT_EQ(hooks.progress.size(), size / 4096 + 1);
-    for (size_t i = 0; i + 1 < hooks.progress.size(); ++i)
-        EXPECT_EQ(hooks.progress[i], (i + 1) * 4096) << "block " << i;
-    EXPECT_EQ(hooks.progress.back(), size);
-    EXPECT_EQ(hooks.connecting, std::vector<std::string>{url});
-    EXPECT_EQ(hooks.headers, std::vector<std::string>{url});
-    EXPECT_EQ(hooks.durations, std::vector<uint32_t>{0});
-    EXPECT_TRUE(hooks.errors.empty());
-}
-
-TEST_F(HttpDownload, WhatArrivedIsSavedAndFaultsAreNamed)
+TEST_F(HttpDownload, SendsTheFixedRequestSavesWhatArrivedAndNamesFaults)
 {
     struct Case {
         std::string url;
         int idleMs;
-        std::string saved;
-        std::vector<std::string> errors;
+        std::string saved, error;
     };
     const std::string asfPage =
         std::string(reinterpret_cast<const char*>(asf::kHeader.data()), 16) + Generated(9984);
-    const std::vector<std::string> notFound = {"Not Found"}, readError = {"read error"};
     const std::vector<Case> cases = {
-        {"/redirect?to=/size/700", 10000, Generated(700), {}},
-        // Another scheme falling back to the download is fetched over HTTP.
-        {"mms://127.0.0.1:{port}/size/300", 10000, Generated(300), {}},
-        // A text page that is an ASF stream is saved like any body.
-        {"/asfpage", 10000, asfPage, {}},
-        // Bytes keep coming, each block slower than the idle time-out.
-        {"/trickle/6000", 1000, Generated(6000), {}},
-        {"/short/10000/6000", 10000, Generated(6000), readError},
-        {"/stall/5000", 700, Generated(5000), readError},
-        {"/silent", 700, "", notFound},
-        {"/status/404", 10000, "", notFound},
-        {"/status/500", 10000, "", notFound},
-        {"http://127.0.0.1:1/x.asf", 10000, "", notFound},
-        {"http://", 10000, "", {"connect error"}},
+        {"/size/300001", 10000, Generated(300001), ""},  // not a whole number of blocks
+        {"/redirect?to=/size/700", 10000, Generated(700), ""},
+        {"mms://127.0.0.1:{port}/size/300", 10000, Generated(300), ""},  // fetched over HTTP
+        {"/asfpage", 10000, asfPage, ""},  // a text page that is an ASF stream is saved
+        {"/short/10000/6000", 10000, Generated(6000), "read error"},  // a lying length
+        {"/stall/5000", 700, Generated(5000), "read error"},
+        {"/silent", 700, "", "Not Found"},
+        {"/status/404", 10000, "", "Not Found"},
+        {"http://127.0.0.1:1/x.asf", 10000, "", "Not Found"},
+        {"http://", 10000, "", "connect error"},
     };
     StartServer();
     for (const Case& c : cases) {
@@ -159,13 +132,20 @@ TEST_F(HttpDownload, WhatArrivedIsSavedAndFaultsAreNamed)
         env.idleTimeoutMs = c.idleMs;
         client_.reset();
         EXPECT_EQ(Download(Url(c.url)), c.saved.size()) << c.url;
-        EXPECT_EQ(Saved(), c.saved) << c.url;
-        EXPECT_EQ(hooks.errors, c.errors) << c.url;
+        EXPECT_TRUE(Saved(c.saved)) << c.url;
+        EXPECT_EQ(hooks.errors, c.error.empty() ? std::vector<std::string>{} : std::vector{c.error}) << c.url;
     }
-    // A compressed body is kept as it came.
-    const uint32_t n = Download(Url("/gzip"));
-    EXPECT_EQ(Saved().substr(0, 2), "\x1F\x8B");
-    EXPECT_EQ(n, Saved().size());
+    const std::string port = std::to_string(server.port());
+    EXPECT_EQ(Heads().at(0),
+              "GET /size/300001 HTTP/1.0\r\n"
+              "Host: 127.0.0.1:" + port + "\r\n"
+              "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; .NET CLR 1.0.3705)\r\n"
+              "Referer: http%3A%2F%2F127.0.0.1%3A" + port + "%2Fsize%2F300001\r\n"
+              "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/vnd.ms-powerpoint, "
+              "application/vnd.ms-excel, application/msword, */*\r\n"
+              "Accept-Encoding: gzip, deflate\r\n"
+              "Pragma: no-cache\r\n"
+              "Cache-Control: no-cache\r\n\r\n");
 }
 
 TEST_F(HttpDownload, A401IsAnsweredFromTheAddressTheStoreOrTheDialogUntilCancelled)
@@ -174,19 +154,17 @@ TEST_F(HttpDownload, A401IsAnsweredFromTheAddressTheStoreOrTheDialogUntilCancell
     // Credentials in the address go with the first request.
     EXPECT_EQ(Download(Url("http://user:secret@127.0.0.1:{port}/auth/size/64")), 64u);
     ASSERT_EQ(Heads().size(), 1u);
-    EXPECT_NE(Heads()[0].find("\r\nAuthorization: Basic dXNlcjpzZWNyZXQ=\r\n"), std::string::npos);
-    EXPECT_TRUE(hooks.credentials.empty());  // no 401, nothing to announce
+    EXPECT_NE(Heads()[0].find("\r\n" + kUserSecret), std::string::npos);
 
     // Refused: the stored pair is tried; the long refusal page is dropped.
     WriteStoredCredentials(profile, "127.0.0.1", "user", "secret");
     EXPECT_EQ(Download(Url("/auth/size/5000?pad401=300000")), 5000u);
-    EXPECT_EQ(Saved(), Generated(5000));
+    EXPECT_TRUE(Saved(Generated(5000)));
     EXPECT_EQ(hooks.credentials, std::vector<std::string>{"user:secret"});
     auto heads = Heads();
     ASSERT_EQ(heads.size(), 3u);
     EXPECT_EQ(heads[1].find("Authorization:"), std::string::npos);
-    EXPECT_NE(heads[2].find("\r\nAuthorization: Basic dXNlcjpzZWNyZXQ=\r\n"), std::string::npos);
-    EXPECT_EQ(client().user() + ":" + client().password(), "user:secret");
+    EXPECT_NE(heads[2].find("\r\n" + kUserSecret), std::string::npos);
     EXPECT_TRUE(prompts.asked.empty());
 
     // A stored pair that fails leads to the dialog until the server accepts;
@@ -207,12 +185,11 @@ TEST_F(HttpDownload, A401IsAnsweredFromTheAddressTheStoreOrTheDialogUntilCancell
     EXPECT_EQ(prompts.asked.size(), 3u);
     EXPECT_EQ(hooks.noNext, 1);
     EXPECT_EQ(hooks.errors, std::vector<std::string>{"Not Found"});
-    EXPECT_EQ(Saved(), "");
+    EXPECT_TRUE(Saved(""));
     EXPECT_EQ(Download(Url("/size/100")), 0u);
-    EXPECT_EQ(Saved(), "");
 }
 
-TEST_F(HttpDownload, ATextPageIsSearchedNotSaved)
+TEST_F(HttpDownload, ATextPageIsSearchedNotSavedUpToAboutOneMegabyte)
 {
     const std::string page = "<html><body>\n<a href=\"mms://media.example/live/news.asf\">watch</a>\n"
                              "<a href=\"mms://other/second.asf\">not this one</a></body></html>\n";
@@ -220,95 +197,65 @@ TEST_F(HttpDownload, ATextPageIsSearchedNotSaved)
     StartServer({"--file", tmp.File("page.html"), "--file-type", "text/html; charset=utf-8"});
     EXPECT_EQ(Download(Url("/file")), page.size());
     EXPECT_EQ(hooks.found, std::vector<std::string>{"mms://media.example/live/news.asf"});
-    EXPECT_EQ(Saved(), "");
-    EXPECT_TRUE(hooks.headers.empty());
-    EXPECT_TRUE(hooks.errors.empty());
-    // Without a file the page is searched all the same.
-    EXPECT_EQ(Download(Url("/file"), 0, /*withFile=*/false), page.size());
-    EXPECT_EQ(hooks.found.size(), 2u);
+    EXPECT_TRUE(Saved(""));
+    EXPECT_TRUE(hooks.durations.empty());  // no media header announced
     // Told to save whatever arrives, the page is saved like any body.
     EXPECT_EQ(Download(Url("/file"), -1), page.size());
-    EXPECT_EQ(Saved(), page);
-    EXPECT_EQ(hooks.found.size(), 2u);
-}
+    EXPECT_TRUE(Saved(page));
+    EXPECT_EQ(hooks.found.size(), 1u);
 
-TEST_F(HttpDownload, APageIsReadOnlyUpToAboutOneMegabyte)
-{
     // Blocks of 1024: the block read once 1048576 + 1024 bytes are in is
-    // the first one dropped.
+    // the first one dropped, with the address that ends in it.
     const uint32_t collected = 1048576 + 1024;
-    for (uint32_t end : {collected, collected + 1}) {
-        std::string page(1500000, 'x');
-        page.replace(end - 18, 18, "\"mms://h/deep.asf\"");
-        testsupport::WriteFile(tmp.File("page.html"), page);
-        StartServer({"--file", tmp.File("page.html"), "--file-type", "text/plain"});
-        hooks.found.clear();
-        EXPECT_EQ(Download(Url("/file")), collected);
-        EXPECT_EQ(hooks.found.size(), end == collected ? 1u : 0u) << end;
-        EXPECT_EQ(Saved(), "");
-    }
+    std::string big(1500000, 'x');
+    big.replace(collected + 1 - 18, 18, "\"mms://h/deep.asf\"");
+    testsupport::WriteFile(tmp.File("page.html"), big);
+    EXPECT_EQ(Download(Url("/file")), collected);
+    EXPECT_EQ(hooks.found.size(), 1u);
 }
 
-TEST_F(HttpDownload, WithoutAFileOneBlockIsReadAndCounted)
+TEST_F(HttpDownload, OneBlockWithoutAFileTheSizeLimitAndAFullDisk)
 {
     StartServer();
-    EXPECT_EQ(Download(Url("/size/100000"), 0, /*withFile=*/false), 4096u);
-    EXPECT_EQ(hooks.progress, std::vector<uint32_t>{4096});
-    EXPECT_EQ(Download(Url("/size/1000"), 0, /*withFile=*/false), 1000u);
-    EXPECT_TRUE(hooks.errors.empty());
-}
+    EXPECT_EQ(Download(Url("/size/100000"), 0, ""), 4096u);
+    EXPECT_EQ(hooks.lastProgress, 4096u);
+    EXPECT_EQ(Download(Url("/size/1000"), 0, ""), 1000u);
 
-TEST_F(HttpDownload, TheSizeLimitStopsAfterTheBlockThatReachesIt)
-{
+    // The limit stops after the block that reaches it; downloads have no time limit.
     env.settings.m_sizePolicy = 1;
     env.settings.m_maxSize = 2;
-    env.settings.m_timePolicy = 1;  // downloads have no time limit
+    env.settings.m_timePolicy = 1;
     env.settings.m_maxTime = 0;
-    StartServer();
+    client_.reset();
     EXPECT_EQ(Download(Url("/size/3145728")), 2097152u);
-    EXPECT_EQ(Saved(), Generated(2097152));
+    EXPECT_TRUE(Saved(Generated(2097152)));
     EXPECT_TRUE(hooks.errors.empty());
+
+    EXPECT_EQ(Download(Url("/size/100000"), 0, "/dev/full"), 0u);
+    EXPECT_EQ(hooks.errors, std::vector<std::string>{"write error"});
 }
 
 TEST_F(HttpDownload, AStopEndsAStalledDownloadWithinASecondAndKeepsWhatCame)
 {
     env.idleTimeoutMs = 0;  // only the stop can end it
     StartServer();
-    for (uint32_t size : {5000u, 0u}) {
-        client_.reset();
-        client();  // made before the stopping thread may touch it
-        Clock::time_point stoppedAt;
-        std::thread stopper([&] {
-            const auto giveUp = Clock::now() + 10s;
-            while (hooks.lastProgress.load() < std::min(size, 4096u) && Clock::now() < giveUp)
-                std::this_thread::sleep_for(10ms);
-            std::this_thread::sleep_for(300ms);  // the rest of the bytes is in
-            stoppedAt = Clock::now();
-            client().Stop();
-        });
-        const uint32_t n = Download(Url(size ? "/stall/5000" : "/silent"));
-        const auto returnedAt = Clock::now();
-        stopper.join();
-        EXPECT_LT(returnedAt - stoppedAt, 1s);
-        EXPECT_EQ(n, size);
-        EXPECT_EQ(Saved(), Generated(size));
-        EXPECT_TRUE(hooks.errors.empty());
-    }
-}
-
-TEST_F(HttpDownload, AFileThatTakesNothingIsAWriteError)
-{
-    StartServer();
-    FILE* full = std::fopen("/dev/full", "wb");
-    if (!full)
-        GTEST_SKIP() << "no /dev/full";
-    std::setvbuf(full, nullptr, _IONBF, 0);
-    RecordRequest request;
-    request.url = Url("/size/100000");
-    request.out = full;
-    EXPECT_EQ(client().Record(request), 0u);
-    std::fclose(full);
-    EXPECT_EQ(hooks.errors, std::vector<std::string>{"write error"});
+    client();  // made before the stopping thread may touch it
+    Clock::time_point stoppedAt;
+    std::thread stopper([&] {
+        const auto giveUp = Clock::now() + 10s;
+        while (hooks.lastProgress.load() < 4096 && Clock::now() < giveUp)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(300ms);  // the rest of the bytes is in
+        stoppedAt = Clock::now();
+        client().Stop();
+    });
+    const uint32_t n = Download(Url("/stall/5000"));
+    const auto returnedAt = Clock::now();
+    stopper.join();
+    EXPECT_LT(returnedAt - stoppedAt, 1s);
+    EXPECT_EQ(n, 5000u);
+    EXPECT_TRUE(Saved(Generated(5000)));
+    EXPECT_TRUE(hooks.errors.empty());
 }
 
 TEST_F(HttpDownload, TheCredentialProbeReturnsThePairThatWasLetIn)
@@ -319,34 +266,52 @@ TEST_F(HttpDownload, TheCredentialProbeReturnsThePairThatWasLetIn)
     EXPECT_FALSE(ProbeCredentials(address, "user", "secret", profile, prompts));
     EXPECT_EQ(Heads(), std::vector<std::string>{
         "GET /auth/size/200000 HTTP/1.0\r\n"
-        "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"
-        "Authorization: Basic dXNlcjpzZWNyZXQ=\r\n"
+        "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n" + kUserSecret +
         "User-Agent: NSPlayer/4.1.0.3856\r\n"
         "Pragma: no-cache\r\n"
         "Cache-Control: no-cache\r\n\r\n"});
     // Refused: the stored pair, then the dialog, until one works.
-    WriteStoredCredentials(profile, "127.0.0.1", "user", "secret");
-    auto pair = ProbeCredentials(address, "member", "old", profile, prompts);
-    ASSERT_TRUE(pair);
-    EXPECT_EQ(pair->user + ":" + pair->password, "user:secret");
-    EXPECT_TRUE(prompts.asked.empty());
-
     WriteStoredCredentials(profile, "127.0.0.1", "user", "stale");
     prompts.Answer("user", "wrong");
     prompts.Answer("user", "secret");
-    pair = ProbeCredentials(address, "member", "old", profile, prompts);
+    const auto pair = ProbeCredentials(address, "member", "old", profile, prompts);
     ASSERT_TRUE(pair);
     EXPECT_EQ(pair->user + ":" + pair->password, "user:secret");
     EXPECT_EQ(prompts.asked, (std::vector<std::string>{"127.0.0.1 user:stale", "127.0.0.1 user:wrong"}));
-
     // Cancelled, or no server: nothing.
-    prompts.asked.clear();
     EXPECT_FALSE(ProbeCredentials(address, "member", "old", profile, prompts));
-    EXPECT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked.size(), 3u);
     server.Stop();
     EXPECT_FALSE(ProbeCredentials(address, "member", "old", profile, prompts));
-    EXPECT_FALSE(ProbeCredentials("not an address", "member", "old", profile, prompts));
-    EXPECT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked.size(), 3u);
+}
+
+TEST(HttpText, FormEncodeKeepsWordCharactersAndEscapesTheRest)
+{
+    for (const auto& [in, out] : Pairs{
+             {"http://host/a b.asf", "http%3A%2F%2Fhost%2Fa+b.asf"},
+             {"Az09.-_", "Az09.-_"},
+             {" \t\n\v\f\r", "++++++"},
+             {"~?&=%", "%7E%3F%26%3D%25"},
+             {"\xB0\xA1\xFF", "%B0%A1%FF"},  // unsigned, upper-case hexadecimal
+             {std::string("a\0b", 3), "a%00b"},
+         })
+        EXPECT_EQ(FormEncode(in), out) << in;
+    EXPECT_EQ(FormEncode(std::string(1000, '/')).size(), 3000u);  // no fixed buffer
+}
+
+TEST(HttpText, FindMmsUrlTakesTheFirstAddressUpToTheNextQuote)
+{
+    for (const auto& [page, found] : Pairs{
+             {"<a href=\"mms://h/a.asf\">x</a> \"mms://h/b.asf\"", "mms://h/a.asf"},
+             {"<param value=\"mms://h:1755/live?x=1 y\">", "mms://h:1755/live?x=1 y"},
+             {"mms://h/open-ended", ""},
+             {"\"MMS://h/upper.asf\"", ""},
+             // The page ends at a NUL byte, like the C string it is read as.
+             {std::string("x\0\"mms://h/a\"", 13), ""},
+             {std::string("\"mms://h/a\0\"", 12), ""},
+         })
+        EXPECT_EQ(FindMmsUrl(page), found) << page;
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// The one address parser, and what each of its users makes of an address:
+// the stream clients' parts, the HTTP download's request target, the
+// streaming client's stream address and proxy, the host an output file is
+// named after.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "protocols/http/http_address.h"
+#include "protocols/mmsh/message_log.h"
+#include "protocols/mmsh/stream_url.h"
+#include "protocols/net/url_parts.h"
+
+namespace {
+
+TEST(UrlParts, EveryPartOfAnAddressAndWhatIsRefused)
+{
+    struct Case {
+        std::string url;
+        bool ok;
+        std::string scheme, user, password, host;
+        int port;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"mms://server/live", true, "mms", "", "", "server", 0, "/live"},
+        {"mmst://server:8080/a.asf?x=1", true, "mmst", "", "", "server", 8080, "/a.asf?x=1"},
+        {"rtsp://u:p:q@[::1]:554/x", true, "rtsp", "u", "p:q", "::1", 554, "/x"},
+        {"http://a@b@host", true, "http", "a@b", "", "host", 0, ""},
+        {"http://h?q#f", true, "http", "", "", "h", 0, "/?q#f"},
+        {"mms://host\\dir\\a.asf", true, "mms", "", "", "host", 0, "/\\dir\\a.asf"},
+        {"mms://server:65535/a", true, "mms", "", "", "server", 65535, "/a"},
+        // A port that is no number from 1 to 65535 (never taken modulo 65536).
+        {"mms://server:0/a", false, "mms", "", "", "server", 0, "/a"},
+        {"mms://server:/a", false, "mms", "", "", "server", 0, "/a"},
+        {"mms://server:65536/a", false, "mms", "", "", "server", 0, "/a"},
+        {"mms://server:65617/a", false, "mms", "", "", "server", 0, "/a"},
+        {"mms://server:8o/a", false, "mms", "", "", "server", 0, "/a"},
+        {"mms://[::1/a", false, "mms", "", "", "::1", 0, "/a"},
+        {"mms:///a", false, "mms", "", "", "", 0, "/a"},
+        {"server/a", false, "", "", "", "", 0, ""},  // no scheme: nothing taken
+        {"/home/x/a://b", false, "", "", "", "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        net::UrlParts p;
+        EXPECT_EQ(net::SplitUrl(c.url, &p), c.ok) << c.url;
+        EXPECT_EQ(p.scheme + "|" + p.user + "|" + p.password + "|" + p.host + "|" + std::to_string(p.port) + "|" + p.path,
+                  c.scheme + "|" + c.user + "|" + c.password + "|" + c.host + "|" + std::to_string(c.port) + "|" +
+                      c.path)
+            << c.url;
+    }
+    net::UrlParts p;
+    EXPECT_TRUE(net::SplitUrl("server:8080/a", &p, /*schemeOptional=*/true));
+    EXPECT_EQ(p.host + std::to_string(p.port) + p.path, "server8080/a");
+    // The host an output file is named after, however the port is written.
+    EXPECT_EQ(net::HostOf("mms://user@media.example:bad/a.asf"), "media.example");
+    EXPECT_EQ(net::HostOf("/home/x/a.asf"), "");
+    EXPECT_EQ(net::HostOf("file:///home/x/a.asf"), "");
+}
+
+TEST(UrlParts, EachClientMakesItsOwnTargetOfTheParts)
+{
+    // The HTTP download: any scheme but https is fetched over http; the
+    // path escaped as a browser sends it; the credentials decoded.
+    struct Http {
+        std::string url, target, host, user, password;
+    };
+    for (const Http& c : {Http{"mms://us%65r:p%40ss@127.0.0.1:8080/a b\xC3\xA9.asf?x=1 2#frag",
+                               "http://127.0.0.1:8080/a%20b%C3%A9.asf?x=1%202", "127.0.0.1", "user", "p@ss"},
+                          Http{"HTTPS://[::1]", "https://[::1]/", "::1", "", ""},
+                          Http{"rtsp://h/%41", "http://h/%41", "h", "", ""}}) {
+        HttpAddress a;
+        ASSERT_TRUE(SplitHttpAddress(c.url, &a)) << c.url;
+        EXPECT_EQ(a.target, c.target);
+        EXPECT_EQ(a.host + "|" + a.user + "|" + a.password, c.host + "|" + c.user + "|" + c.password);
+    }
+    HttpAddress a;
+    EXPECT_FALSE(SplitHttpAddress("http://", &a));
+    EXPECT_FALSE(SplitHttpAddress("http://h:99999/", &a));
+
+    // The streaming client: its four schemes or none, a path, no user
+    // information; the proxy a host and port.
+    auto stream = [](const std::string& address, const std::string& proxy = {}) {
+        mmsh::MessageLog log;
+        mmsh::StreamUrl url;
+        if (!ParseStreamUrl(mmsh::EscapeUrl(address), 8000, &url, log) || !ApplyProxy(&url, proxy, log))
+            return log.last();
+        return url.host + ":" + std::to_string(url.port) + url.RequestTarget() + " via " + url.connectHost + ":" +
+               std::to_string(url.connectPort);
+    };
+    EXPECT_EQ(stream("MMSU://Server/x?y"), "Server:8000/x?y via Server:8000");
+    EXPECT_EQ(stream("server:81/a b"), "server:81/a%20b via server:81");
+    EXPECT_EQ(stream("mms://media:8080/x", "proxy:3128"), "media:8080http://media:8080/x via proxy:3128");
+    EXPECT_EQ(stream("mms://media/x", "HTTP://proxy"), "media:8000http://media:8000/x via proxy:8000");
+    for (const char* refused : {"mms://server:65617/a", "rtsp://server/a", "mms://user:pw@server/a", "mms://server"})
+        EXPECT_EQ(stream(refused), "Invalid URL format!") << refused;
+    for (const char* refused : {"proxy:0", "proxy:70000", "ftp://proxy:21", "u@proxy:1", "proxy:1/"})
+        EXPECT_EQ(stream("mms://media/x", refused), "Invalid proxy URL format!") << refused;
+}
+
+}  // namespace

@@ -160,8 +160,10 @@ TEST_F(HttpDownload, A401IsAnsweredFromTheAddressTheStoreOrTheDialogUntilCancell
     ASSERT_EQ(Heads().size(), 1u);
     EXPECT_NE(Heads()[0].find("\r\n" + kUserSecret), std::string::npos);
 
-    // Refused: the stored pair is tried; the long refusal page is dropped.
-    WriteStoredCredentials(profile, "127.0.0.1", "user", "secret");
+    // Refused: the pair stored for the host and port is tried; the long
+    // refusal page is dropped.
+    const std::string site = "127.0.0.1:" + std::to_string(server.port());
+    WriteStoredCredentials(profile, site, "user", "secret");
     EXPECT_EQ(Download(Url("/auth/size/5000?pad401=300000")), 5000u);
     EXPECT_TRUE(Saved(Generated(5000)));
     EXPECT_EQ(hooks.credentials, std::vector<std::string>{"user:secret"});
@@ -173,17 +175,17 @@ TEST_F(HttpDownload, A401IsAnsweredFromTheAddressTheStoreOrTheDialogUntilCancell
 
     // A stored pair that fails leads to the dialog until the server accepts;
     // it starts from the stored pair, then from the last answer.
-    WriteStoredCredentials(profile, "127.0.0.1", "user", "old");
+    WriteStoredCredentials(profile, site, "user", "old");
     prompts.Answer("user", "wrong");
     prompts.Answer("user", "secret", /*save=*/true);
     client_.reset();
     EXPECT_EQ(Download(Url("/auth/size/100")), 100u);
-    EXPECT_EQ(prompts.asked, (std::vector<std::string>{"127.0.0.1 user:old", "127.0.0.1 user:wrong"}));
-    EXPECT_EQ(profile.GetString("NetPassword\\127.0.0.1", "Password", ""), "secret");
+    EXPECT_EQ(prompts.asked, (std::vector<std::string>{site + " user:old", site + " user:wrong"}));
+    EXPECT_EQ(profile.GetString("NetPassword\\" + site, "Password", ""), "secret");
     EXPECT_EQ(Heads().size(), 7u);  // none, stored, wrong, right
 
     // A cancelled dialog stops the client, and the stop stays.
-    WriteStoredCredentials(profile, "127.0.0.1", "user", "old");
+    WriteStoredCredentials(profile, site, "user", "old");
     client_.reset();
     EXPECT_EQ(Download(Url("/auth/size/100")), 0u);
     EXPECT_EQ(prompts.asked.size(), 3u);
@@ -275,19 +277,53 @@ TEST_F(HttpDownload, TheCredentialProbeReturnsThePairThatWasLetIn)
         "Pragma: no-cache\r\n"
         "Cache-Control: no-cache\r\n\r\n"});
     // Refused: the stored pair, then the dialog, until one works.
-    WriteStoredCredentials(profile, "127.0.0.1", "user", "stale");
+    const std::string site = "127.0.0.1:" + std::to_string(server.port());
+    WriteStoredCredentials(profile, site, "user", "stale");
     prompts.Answer("user", "wrong");
     prompts.Answer("user", "secret");
     const auto pair = ProbeCredentials(address, "member", "old", profile, prompts);
     ASSERT_TRUE(pair);
     EXPECT_EQ(pair->user + ":" + pair->password, "user:secret");
-    EXPECT_EQ(prompts.asked, (std::vector<std::string>{"127.0.0.1 user:stale", "127.0.0.1 user:wrong"}));
+    EXPECT_EQ(prompts.asked, (std::vector<std::string>{site + " user:stale", site + " user:wrong"}));
     // Cancelled, or no server: nothing.
     EXPECT_FALSE(ProbeCredentials(address, "member", "old", profile, prompts));
     EXPECT_EQ(prompts.asked.size(), 3u);
     server.Stop();
     EXPECT_FALSE(ProbeCredentials(address, "member", "old", profile, prompts));
     EXPECT_EQ(prompts.asked.size(), 3u);
+}
+
+TEST_F(HttpDownload, CredentialsAndTheReferrerStayWithTheServerTheyBelongTo)
+{
+    StartServer();
+    const std::string port = std::to_string(server.port());
+    auto has = [](const std::string& head, const std::string& what) { return head.find(what) != std::string::npos; };
+    // The password in the address goes neither into the referrer nor to
+    // the server a redirect names; that one gets no referrer at all.
+    EXPECT_EQ(Download(Url("http://user:secret@127.0.0.1:{port}/redirect?to=http://localhost:" + port + "/size/10")), 10u);
+    auto heads = Heads();
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_TRUE(has(heads[0], kUserSecret)) << heads[0];
+    EXPECT_TRUE(has(heads[0], "\r\nReferer: http%3A%2F%2F127.0.0.1%3A" + port + "%2Fredirect")) << heads[0];
+    EXPECT_FALSE(has(heads[0], "secret%40")) << heads[0];
+    EXPECT_TRUE(has(heads[1], "Host: localhost:" + port)) << heads[1];
+    EXPECT_FALSE(has(heads[1], "Authorization:")) << heads[1];
+    EXPECT_FALSE(has(heads[1], "Referer:")) << heads[1];
+
+    // The server redirected to asks: its own stored pair and the dialog
+    // (which starts empty) are for it alone, and the job keeps none of it.
+    std::remove(tmp.File("requests.log").c_str());
+    WriteStoredCredentials(profile, "127.0.0.1:" + port, "user", "secret");
+    prompts.Answer("user", "secret");
+    EXPECT_EQ(Download(Url("http://mine:pw@127.0.0.1:{port}/redirect?to=http://localhost:" + port + "/auth/size/10")), 10u);
+    EXPECT_EQ(prompts.asked, std::vector<std::string>{"localhost:" + port + " :"});
+    EXPECT_TRUE(hooks.credentials.empty());
+    heads = Heads();
+    ASSERT_EQ(heads.size(), 4u);
+    for (size_t i : {0, 2})
+        EXPECT_TRUE(has(heads[i], "Authorization: Basic bWluZTpwdw==")) << heads[i];
+    EXPECT_FALSE(has(heads[1], "Authorization:")) << heads[1];
+    EXPECT_TRUE(has(heads[3], kUserSecret)) << heads[3];
 }
 
 TEST(HttpText, FormEncodeKeepsWordCharactersAndEscapesTheRest)

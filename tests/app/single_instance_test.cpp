@@ -1,17 +1,26 @@
 // Two real brimcast processes: the second start hands over and exits; a
 // socket file left by a crashed instance does not block the next start;
 // SIGTERM closes the window as Exit does (the list and settings are saved).
+// The socket's folder and the peer at either end are trusted only when they
+// belong to the user.
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <future>
+
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/single_instance.h"
 #include "kvx_read.h"
 #include "qtprofile/ini_profile.h"
 
@@ -31,6 +40,8 @@ private slots:
     void secondStartHandsOverAndExits();
     void staleSocketFileDoesNotBlock();
     void multipleInstancesWhenAllowed();
+    void untrustedFolderIsRefused();
+    void peerOfAnotherUserGetsNothing();
 
 private:
     QProcess* Start(const QStringList& args);
@@ -181,6 +192,140 @@ void SingleInstanceTest::multipleInstancesWhenAllowed()
     QVERIFY(first->waitForFinished(15000));
     // The instances share the automatic list file: the last to close wins.
     QCOMPARE(KvxAddresses(AutoList()), QStringList{"mms://media.example/a.asf"});
+}
+
+// Sets an environment variable (or removes it, value null) for a scope.
+class EnvironmentScope {
+public:
+    EnvironmentScope(const char* name, const QByteArray& value) : name_(name), old_(qgetenv(name))
+    {
+        Set(value);
+    }
+    ~EnvironmentScope() { Set(old_); }
+
+private:
+    void Set(const QByteArray& value)
+    {
+        if (value.isNull())
+            qunsetenv(name_);
+        else
+            qputenv(name_, value);
+    }
+    const char* name_;
+    QByteArray old_;
+};
+
+QStringList SocketsUnder(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(it.next()), &info) == 0 && S_ISSOCK(info.st_mode))
+            found.append(it.filePath());
+    }
+    return found;
+}
+
+// Without a runtime folder the socket lives in a folder of its own in the
+// temp folder. A folder there that another user could have made or could
+// enter (open to others, a link, not a folder) is never used: the instance
+// runs on its own, without a socket.
+void SingleInstanceTest::untrustedFolderIsRefused()
+{
+    const QString tmp = dir_->path() + QStringLiteral("/tmp");
+    QVERIFY(QDir().mkpath(tmp));
+    EnvironmentScope tmpdir("TMPDIR", QFile::encodeName(tmp));
+    EnvironmentScope runtime("XDG_RUNTIME_DIR", QByteArray());
+    const QByteArray folder = QFile::encodeName(QStringLiteral("%1/brimcast-%2").arg(tmp).arg(::getuid()));
+    const QByteArray elsewhere = QFile::encodeName(tmp + QStringLiteral("/elsewhere"));
+    const std::pair<const char*, std::function<void()>> untrusted[] = {
+        {"open to others", [&] { ::mkdir(folder, 0700); ::chmod(folder, 0755); }},
+        {"a link to a private folder", [&] { ::mkdir(elsewhere, 0700); ::symlink(elsewhere, folder); }},
+        {"a file", [&] { QFile(QFile::decodeName(folder)).open(QIODevice::WriteOnly); }},
+    };
+    const LaunchRequest request = ParseCommandLine({QStringLiteral("mms://media.example/a.asf")});
+    for (const auto& [what, make] : untrusted) {
+        make();
+        {
+            SingleInstance instance;
+            QVERIFY2(instance.Start(request, true) == SingleInstance::Outcome::Failed, what);
+            QVERIFY2(!instance.listening(), what);
+            QVERIFY2(SocketsUnder(tmp).isEmpty(), what);
+        }
+        ::unlink(folder);
+        ::rmdir(folder);
+    }
+    // Nothing there: the folder is made private and holds the socket.
+    SingleInstance instance;
+    QCOMPARE(instance.Start(request, true), SingleInstance::Outcome::Listening);
+    QCOMPARE(SocketsUnder(tmp), QStringList{instance.socketPath()});
+    QVERIFY(instance.socketPath().startsWith(QFile::decodeName(folder) + QLatin1Char('/')));
+    struct stat info {};
+    QCOMPARE(::lstat(folder, &info), 0);
+    QVERIFY(S_ISDIR(info.st_mode));
+    QCOMPARE(info.st_mode & 0777, 0700u);
+
+    // The same rules for a folder of another user, and for the runtime
+    // folder, which is used only when it is the user's and closed to writers.
+    const uid_t me = ::getuid();
+    QString problem;
+    QVERIFY(SingleInstance::SocketPathIn(QString(), tmp, me + 1, &problem).isEmpty());
+    QVERIFY2(problem.contains(QLatin1String("another user")), qPrintable(problem));
+    const QString run = dir_->path() + QStringLiteral("/run");
+    QCOMPARE(SingleInstance::SocketPathIn(run, tmp, me, nullptr), run + QStringLiteral("/brimcast.sock"));
+    QCOMPARE(SingleInstance::SocketPathIn(run, tmp, me + 1, nullptr), QString());
+    QFile::setPermissions(run, QFile::permissions(run) | QFileDevice::WriteGroup);
+    QCOMPARE(SingleInstance::SocketPathIn(run, tmp, me, nullptr), instance.socketPath());
+}
+
+// Nothing crosses the socket to or from a process of another user: a start
+// sends no arguments (here a password) to a listener of another user, and an
+// instance does not act on what another user's process sends. Both ends run
+// as this user here; each is told to trust another uid instead.
+void SingleInstanceTest::peerOfAnotherUserGetsNothing()
+{
+    using Outcome = SingleInstance::Outcome;
+    const QString path = Socket();
+    const uid_t me = ::getuid();
+    const LaunchRequest request =
+        ParseCommandLine({QStringLiteral("/Record"), QStringLiteral("mms://user:Secr3t@media.example/a.asf")});
+    // A second start on a thread of its own: its waits are blocking.
+    auto start = [&](uid_t trusted) {
+        std::future<Outcome> outcome = std::async(std::launch::async, [&path, &request, trusted] {
+            SingleInstance second(path, trusted);
+            return second.Start(request, true);
+        });
+        const auto ready = [&] { return outcome.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+        (void)QTest::qWaitFor(ready, 15000);
+        return outcome.get();
+    };
+
+    // A listener that takes whatever comes and says it took it.
+    QLocalServer listener;
+    QVERIFY(listener.listen(path));
+    QByteArray received;
+    connect(&listener, &QLocalServer::newConnection, &listener, [&] {
+        QLocalSocket* s = listener.nextPendingConnection();
+        connect(s, &QLocalSocket::readyRead, s, [&received, s] {
+            received += s->readAll();
+            s->write("1");
+        });
+    });
+    QCOMPARE(start(me + 1), Outcome::Failed);
+    QTest::qWait(100);
+    QCOMPARE(received, QByteArray());
+    QCOMPARE(start(me), Outcome::HandedOver);  // the same listener, trusted
+    QVERIFY(!received.isEmpty());
+    listener.close();
+
+    SingleInstance first(path, me + 1);
+    QCOMPARE(first.Start(request, false), Outcome::Listening);
+    QSignalSpy handedOver(&first, &SingleInstance::handedOver);
+    QVERIFY(start(me) != Outcome::HandedOver);
+    QTest::qWait(100);
+    QCOMPARE(handedOver.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
@@ -10,7 +12,9 @@
 #include "base/display_text.h"
 #include "medialist/media_list.h"
 #include "medialist/row_status.h"
+#include "record/url_check.h"
 #include "scripted_clients.h"
+#include "task_queue.h"
 #include "test_support.h"
 
 using namespace scripted;
@@ -332,4 +336,60 @@ TEST_F(OpenQuestionTest, ShutdownWithAQuestionOpenFinishesTheFileAndDoesNotWait)
     EXPECT_FALSE(testsupport::FileExists(dir.File("list1.asf"))) << "no entry after the stop";
     EXPECT_EQ(frontEnd.Withdrawn(), 1);
     EXPECT_EQ(sink.Codes().back(), kStatusFinished);
+}
+
+// The member credentials go unasked only to the server they were given for:
+// recording or checking a row of another server sends no login (the real
+// clients against servers that log every request head). A row of the same
+// server over another streaming scheme, or as rtsp://, gets them.
+TEST(MemberCredentials, GoUnaskedOnlyToTheirOwnServer)
+{
+    testsupport::TempDir dir;
+    testsupport::FakeServer own, other;
+    ASSERT_TRUE(own.Start("http_server.py", {"--log", dir.File("own.log"), "--lifetime", "60"}));
+    ASSERT_TRUE(other.Start("http_server.py", {"--log", dir.File("other.log"), "--lifetime", "60"}));
+    auto at = [](const testsupport::FakeServer& s, const std::string& scheme, const std::string& path) {
+        return scheme + "://127.0.0.1:" + std::to_string(s.port()) + path;
+    };
+    AppSettings settings;
+    settings.m_baseDir = dir.path();
+    settings.m_memberUser = "member";
+    settings.m_memberPassword = "secret";
+    settings.m_memberAddress = at(own, "mms", "/list.asx");
+    MediaList list{settings, nullptr};
+    const std::string ownRow = at(own, "http", "/size/7000"), otherRow = at(other, "http", "/size/6000");
+    for (const std::string& address : {ownRow, otherRow})
+        list.AddEntry(address, "", " ", "");
+    auto state = [&](const std::string& address) { return list.Row(list.FindAddress(address)).state; };
+    const std::string login = "Authorization: Basic bWVtYmVyOnNlY3JldA==";  // member:secret
+    auto logged = [&](const char* name) { return testsupport::ReadFile(dir.File(name)); };
+
+    scripted::Sink sink;
+    RecorderController controller(list, settings, sink, JobServices());
+    ASSERT_EQ(controller.RecordStartCommand(0), 1);
+    for (JobEvent e; controller.Recording() && sink.Take(&e);)
+        controller.HandleStatus(e);
+    EXPECT_EQ(state(ownRow), RowState::Completed);
+    EXPECT_EQ(state(otherRow), RowState::Completed);
+    EXPECT_NE(logged("own.log").find("GET /size/7000 HTTP/1.0\r\nHost: 127.0.0.1:" + std::to_string(own.port()) +
+                                     "\r\n" + login),
+              std::string::npos)
+        << logged("own.log");
+    EXPECT_NE(logged("other.log").find("GET /size/6000 "), std::string::npos);
+    EXPECT_EQ(logged("other.log").find("Authorization"), std::string::npos) << logged("other.log");
+
+    std::filesystem::remove(dir.File("own.log"));
+    std::filesystem::remove(dir.File("other.log"));
+    testsupport::TaskQueue mainThread;
+    bool finished = false;
+    UrlCheck::Callbacks callbacks;
+    callbacks.finished = [&] { finished = true; };
+    UrlCheck check(list, mainThread, JobServices(), callbacks);
+    ASSERT_TRUE(check.Start(0, settings));
+    ASSERT_TRUE(mainThread.RunUntil([&] { return finished; }, std::chrono::seconds(60)));
+    EXPECT_EQ(state(ownRow), RowState::CheckOk);
+    EXPECT_EQ(state(otherRow), RowState::CheckOk);
+    EXPECT_NE(logged("own.log").find(login), std::string::npos) << logged("own.log");
+    EXPECT_NE(logged("other.log").find("GET /size/6000 "), std::string::npos);
+    EXPECT_EQ(logged("other.log").find("Authorization"), std::string::npos) << logged("other.log");
 }

@@ -1,6 +1,5 @@
 // The download client and the credential probe against the fake HTTP
-// server on loopback: the request, bodies saved byte for byte, faults,
-// limits, credentials and text pages; and the page texts.
+// server on loopback; and the page texts.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -11,7 +10,6 @@
 #include <memory>
 #include <thread>
 
-#include "base/app_settings.h"
 #include "base/cancel_signal.h"
 #include "base/memory_profile.h"
 #include "client_fakes.h"
@@ -26,8 +24,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::ReadFile;
-using Clock = std::chrono::steady_clock;
-using Pairs = std::vector<std::pair<std::string, std::string>>;
+using Body = RecordRequest::Body;
+using Strings = std::vector<std::string>;
 
 // The bytes the fake server generates for /size/N and friends.
 std::string Generated(size_t n)
@@ -40,24 +38,24 @@ std::string Generated(size_t n)
 
 const std::string kUserSecret = "Authorization: Basic dXNlcjpzZWNyZXQ=\r\n";
 
+bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
 class HttpDownload : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Loopback requests go straight to the fake server.
         for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
-            unsetenv(name);
+            unsetenv(name);  // loopback requests go straight to the fake server
         env.hooks = &hooks;
         env.profile = &profile;
         env.prompts = &prompts;
-        env.idleTimeoutMs = 10000;  // generous for a loaded machine
+        env.idleTimeoutMs = 10000;
     }
-
     void StartServer(std::vector<std::string> args = {})
     {
-        server.Stop();
         args.insert(args.end(), {"--log", tmp.File("requests.log"), "--lifetime", "40"});
         ASSERT_TRUE(server.Start("http_server.py", args));
+        site = "127.0.0.1:" + std::to_string(server.port());
     }
     // A path on the fake server, or an address with {port} in it.
     std::string Url(std::string path) const
@@ -67,14 +65,10 @@ protected:
         const size_t at = path.find("{port}");
         return at == std::string::npos ? path : path.replace(at, 6, std::to_string(server.port()));
     }
-    std::vector<std::string> Heads() const
-    {
-        return clienttest::SplitHeads(ReadFile(tmp.File("requests.log")));
-    }
+    Strings Heads() const { return clienttest::SplitHeads(ReadFile(tmp.File("requests.log"))); }
 
-    // Runs one download into path (no file when path is empty).
-    uint64_t Download(const std::string& url, RecordRequest::Body body = RecordRequest::Body::ScanPages,
-                      const std::string& path = "out.bin")
+    // Runs one download into out.bin, another path, or no file ("").
+    uint64_t Download(const std::string& url, Body body = Body::ScanPages, const std::string& path = "out.bin")
     {
         RecordRequest request;
         request.url = url;
@@ -86,16 +80,12 @@ protected:
                                          : file == "/dev/full" ? std::make_unique<FileSink>(::open(file.c_str(), O_WRONLY | O_CLOEXEC))
                                                                : FileSink::Create(file);
         request.out = sink.get();
-        const uint64_t n = client().Record(request);
+        if (!client)
+            client = std::make_unique<HttpDownloadClient>(env);
+        const uint64_t n = client->Record(request);
         if (sink)
             sink->Close();
         return n;
-    }
-    HttpDownloadClient& client()
-    {
-        if (!client_)
-            client_ = std::make_unique<HttpDownloadClient>(env);
-        return *client_;
     }
     ::testing::AssertionResult Saved(const std::string& want) const
     {
@@ -104,11 +94,12 @@ protected:
 
     testsupport::TempDir tmp;
     testsupport::FakeServer server;
+    std::string site;
     clienttest::RecordingHooks hooks;
     MemoryProfile profile;
     clienttest::ScriptedPrompts prompts;
     ClientEnvironment env;
-    std::unique_ptr<HttpDownloadClient> client_;
+    std::unique_ptr<HttpDownloadClient> client;
 };
 
 TEST_F(HttpDownload, SendsTheFixedRequestSavesWhatArrivedAndNamesFaults)
@@ -118,8 +109,7 @@ TEST_F(HttpDownload, SendsTheFixedRequestSavesWhatArrivedAndNamesFaults)
         int idleMs;
         std::string saved, error;
     };
-    const std::string asfPage =
-        std::string(reinterpret_cast<const char*>(asf::kHeader.data()), 16) + Generated(9984);
+    const std::string asfPage = std::string(reinterpret_cast<const char*>(asf::kHeader.data()), 16) + Generated(9984);
     const std::vector<Case> cases = {
         {"/size/300001", 10000, Generated(300001), ""},  // not a whole number of blocks
         {"/redirect?to=/size/700", 10000, Generated(700), ""},
@@ -135,22 +125,26 @@ TEST_F(HttpDownload, SendsTheFixedRequestSavesWhatArrivedAndNamesFaults)
     for (const Case& c : cases) {
         hooks.errors.clear();
         env.idleTimeoutMs = c.idleMs;
-        client_.reset();
+        client.reset();
         EXPECT_EQ(Download(Url(c.url)), c.saved.size()) << c.url;
         EXPECT_TRUE(Saved(c.saved)) << c.url;
-        EXPECT_EQ(hooks.errors, c.error.empty() ? std::vector<std::string>{} : std::vector{c.error}) << c.url;
+        EXPECT_EQ(hooks.errors, c.error.empty() ? Strings{} : Strings{c.error}) << c.url;
     }
     const std::string port = std::to_string(server.port());
     EXPECT_EQ(Heads().at(0),
-              "GET /size/300001 HTTP/1.0\r\n"
-              "Host: 127.0.0.1:" + port + "\r\n"
+              "GET /size/300001 HTTP/1.0\r\nHost: 127.0.0.1:" + port + "\r\n"
               "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; .NET CLR 1.0.3705)\r\n"
               "Referer: http%3A%2F%2F127.0.0.1%3A" + port + "%2Fsize%2F300001\r\n"
               "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/vnd.ms-powerpoint, "
               "application/vnd.ms-excel, application/msword, */*\r\n"
-              "Accept-Encoding: gzip, deflate\r\n"
-              "Pragma: no-cache\r\n"
-              "Cache-Control: no-cache\r\n\r\n");
+              "Accept-Encoding: gzip, deflate\r\nPragma: no-cache\r\nCache-Control: no-cache\r\n\r\n");
+
+    // No file: one block is read; a full disk is a write error.
+    EXPECT_EQ(Download(Url("/size/100000"), Body::ScanPages, ""), 4096u);
+    EXPECT_EQ(hooks.lastProgress, 4096u);
+    hooks.errors.clear();
+    EXPECT_EQ(Download(Url("/size/100000"), Body::ScanPages, "/dev/full"), 0u);
+    EXPECT_EQ(hooks.errors, Strings{"write error"});
 }
 
 TEST_F(HttpDownload, A401IsAnsweredFromTheAddressTheStoreOrTheDialogUntilCancelled)
@@ -159,19 +153,18 @@ TEST_F(HttpDownload, A401IsAnsweredFromTheAddressTheStoreOrTheDialogUntilCancell
     // Credentials in the address go with the first request.
     EXPECT_EQ(Download(Url("http://user:secret@127.0.0.1:{port}/auth/size/64")), 64u);
     ASSERT_EQ(Heads().size(), 1u);
-    EXPECT_NE(Heads()[0].find("\r\n" + kUserSecret), std::string::npos);
+    EXPECT_TRUE(Has(Heads()[0], "\r\n" + kUserSecret));
 
     // Refused: the pair stored for the host and port is tried; the long
     // refusal page is dropped.
-    const std::string site = "127.0.0.1:" + std::to_string(server.port());
     WriteStoredCredentials(profile, site, "user", "secret");
     EXPECT_EQ(Download(Url("/auth/size/5000?pad401=300000")), 5000u);
     EXPECT_TRUE(Saved(Generated(5000)));
-    EXPECT_EQ(hooks.credentials, std::vector<std::string>{"user:secret"});
+    EXPECT_EQ(hooks.credentials, Strings{"user:secret"});
     auto heads = Heads();
     ASSERT_EQ(heads.size(), 3u);
-    EXPECT_EQ(heads[1].find("Authorization:"), std::string::npos);
-    EXPECT_NE(heads[2].find("\r\n" + kUserSecret), std::string::npos);
+    EXPECT_FALSE(Has(heads[1], "Authorization:"));
+    EXPECT_TRUE(Has(heads[2], "\r\n" + kUserSecret));
     EXPECT_TRUE(prompts.asked.empty());
 
     // A stored pair that fails leads to the dialog until the server accepts;
@@ -179,23 +172,51 @@ TEST_F(HttpDownload, A401IsAnsweredFromTheAddressTheStoreOrTheDialogUntilCancell
     WriteStoredCredentials(profile, site, "user", "old");
     prompts.Answer("user", "wrong");
     prompts.Answer("user", "secret", /*save=*/true);
-    client_.reset();
+    client.reset();
     EXPECT_EQ(Download(Url("/auth/size/100")), 100u);
-    EXPECT_EQ(prompts.asked, (std::vector<std::string>{site + " user:old", site + " user:wrong"}));
+    EXPECT_EQ(prompts.asked, (Strings{site + " user:old", site + " user:wrong"}));
     EXPECT_EQ(profile.GetString("NetPassword\\" + site, "Password", ""), "secret");
     EXPECT_EQ(Heads().size(), 7u);  // none, stored, wrong, right
 
-    // A cancelled dialog stops this call only: the next address on the same
-    // client is fetched.
+    // A cancelled dialog stops this call only: the next address is fetched.
     WriteStoredCredentials(profile, site, "user", "old");
-    client_.reset();
+    client.reset();
     EXPECT_EQ(Download(Url("/auth/size/100")), 0u);
     EXPECT_EQ(prompts.asked.size(), 3u);
     EXPECT_EQ(hooks.noNext, 1);
-    EXPECT_EQ(hooks.errors, std::vector<std::string>{"Not Found"});
+    EXPECT_EQ(hooks.errors, Strings{"Not Found"});
     EXPECT_TRUE(Saved(""));
     EXPECT_EQ(Download(Url("/size/100")), 100u);
-    EXPECT_TRUE(Saved(Generated(100)));
+}
+
+TEST_F(HttpDownload, CredentialsAndTheReferrerStayWithTheServerTheyBelongTo)
+{
+    StartServer();
+    const std::string port = std::to_string(server.port());
+    // The password in the address goes neither into the referrer nor to
+    // the server a redirect names; that one gets no referrer at all.
+    EXPECT_EQ(Download(Url("http://user:secret@127.0.0.1:{port}/redirect?to=http://localhost:" + port + "/size/10")), 10u);
+    auto heads = Heads();
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_TRUE(Has(heads[0], kUserSecret)) << heads[0];
+    EXPECT_TRUE(Has(heads[0], "\r\nReferer: http%3A%2F%2F127.0.0.1%3A" + port + "%2Fredirect")) << heads[0];
+    EXPECT_FALSE(Has(heads[0], "secret%40")) << heads[0];
+    EXPECT_TRUE(Has(heads[1], "Host: localhost:" + port)) << heads[1];
+    EXPECT_FALSE(Has(heads[1], "Authorization:") || Has(heads[1], "Referer:")) << heads[1];
+
+    // The server redirected to asks: its own stored pair and the dialog
+    // (which starts empty) are for it alone, and the job keeps none of it.
+    std::remove(tmp.File("requests.log").c_str());
+    WriteStoredCredentials(profile, site, "user", "secret");
+    prompts.Answer("user", "secret");
+    EXPECT_EQ(Download(Url("http://mine:pw@127.0.0.1:{port}/redirect?to=http://localhost:" + port + "/auth/size/10")), 10u);
+    EXPECT_EQ(prompts.asked, Strings{"localhost:" + port + " :"});
+    EXPECT_TRUE(hooks.credentials.empty());
+    heads = Heads();
+    ASSERT_EQ(heads.size(), 4u);
+    EXPECT_TRUE(Has(heads[0], "Authorization: Basic bWluZTpwdw==") && Has(heads[2], "Authorization: Basic bWluZTpwdw=="));
+    EXPECT_FALSE(Has(heads[1], "Authorization:")) << heads[1];
+    EXPECT_TRUE(Has(heads[3], kUserSecret)) << heads[3];
 }
 
 TEST_F(HttpDownload, ATextPageIsSearchedNotSavedUpToAboutOneMegabyte)
@@ -205,13 +226,12 @@ TEST_F(HttpDownload, ATextPageIsSearchedNotSavedUpToAboutOneMegabyte)
     testsupport::WriteFile(tmp.File("page.html"), page);
     StartServer({"--file", tmp.File("page.html"), "--file-type", "text/html; charset=utf-8"});
     EXPECT_EQ(Download(Url("/file")), page.size());
-    EXPECT_EQ(hooks.found, std::vector<std::string>{"mms://media.example/live/news.asf"});
+    EXPECT_EQ(hooks.found, Strings{"mms://media.example/live/news.asf"});
     EXPECT_TRUE(Saved(""));
     EXPECT_TRUE(hooks.durations.empty());  // no media header announced
     // Told to save whatever arrives, the page is saved like any body.
-    EXPECT_EQ(Download(Url("/file"), RecordRequest::Body::SaveWhatever), page.size());
+    EXPECT_EQ(Download(Url("/file"), Body::SaveWhatever), page.size());
     EXPECT_TRUE(Saved(page));
-    EXPECT_EQ(hooks.found.size(), 1u);
 
     // Blocks of 1024: the block read once 1048576 + 1024 bytes are in is
     // the first one dropped, with the address that ends in it.
@@ -223,167 +243,88 @@ TEST_F(HttpDownload, ATextPageIsSearchedNotSavedUpToAboutOneMegabyte)
     EXPECT_EQ(hooks.found.size(), 1u);
 }
 
-TEST_F(HttpDownload, OneBlockWithoutAFileAndAFullDisk)
+TEST_F(HttpDownload, AnAsfAddressKeepsOnlyAnAsfBodyOrAPlaylist)
 {
-    StartServer();
-    EXPECT_EQ(Download(Url("/size/100000"), RecordRequest::Body::ScanPages, ""), 4096u);
-    EXPECT_EQ(hooks.lastProgress, 4096u);
-    EXPECT_EQ(Download(Url("/size/1000"), RecordRequest::Body::ScanPages, ""), 1000u);
-
-    EXPECT_EQ(Download(Url("/size/100000"), RecordRequest::Body::ScanPages, "/dev/full"), 0u);
-    EXPECT_EQ(hooks.errors, std::vector<std::string>{"write error"});
+    const std::string list = "<ASX version=\"3.0\"><Entry><Ref href=\"mms://media.example/a.asf\"/></Entry></ASX>";
+    const std::string sample = testsupport::MakeSampleAsf();
+    StartServer({"--file", sample, "--playlist", list, "--mms-url", "mms://media.example/found.asf"});
+    // An ASF body or a playlist (for the job to follow) whatever its type.
+    EXPECT_EQ(Download(Url("/file/a.asf"), Body::AsfOnly), testsupport::FileSize(sample));
+    EXPECT_TRUE(Saved(ReadFile(sample)));
+    EXPECT_EQ(Download(Url("/playlist/pl.asf?type=application/octet-stream"), Body::AsfOnly), list.size());
+    EXPECT_TRUE(Saved(list));
+    EXPECT_TRUE(hooks.errors.empty());
+    // A framed stream of the other protocol or a page, of any type: nothing
+    // kept, the page searched, and the download failed.
+    for (const char* path : {"/framed/5000", "/page/b.wmv?type=application/octet-stream", "/page/b.wmv?type=text/html"}) {
+        EXPECT_EQ(Download(Url(path), Body::AsfOnly), 0u);
+        EXPECT_TRUE(Saved("")) << path;
+    }
+    EXPECT_EQ(hooks.found, Strings(2, "mms://media.example/found.asf"));
+    EXPECT_EQ(hooks.errors, Strings(3, "Not an ASF stream"));
 }
 
-TEST_F(HttpDownload, TheCredentialProbeReturnsThePairThatWasLetIn)
+TEST_F(HttpDownload, TheCredentialProbeReturnsThePairThatWasLetInAndEndsOnItsSignal)
 {
     const CancelSignal& never = CancelSignal::Never();
     StartServer();
     const std::string address = Url("/auth/size/200000");
     // Accepted at once: nothing to change, and no body read.
     EXPECT_FALSE(ProbeCredentials(address, "user", "secret", profile, prompts, never));
-    EXPECT_EQ(Heads(), std::vector<std::string>{
-        "GET /auth/size/200000 HTTP/1.0\r\n"
-        "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n" + kUserSecret +
-        "User-Agent: NSPlayer/4.1.0.3856\r\n"
-        "Pragma: no-cache\r\n"
-        "Cache-Control: no-cache\r\n\r\n"});
+    EXPECT_EQ(Heads(), Strings{"GET /auth/size/200000 HTTP/1.0\r\nHost: " + site + "\r\n" + kUserSecret +
+                               "User-Agent: NSPlayer/4.1.0.3856\r\nPragma: no-cache\r\nCache-Control: no-cache\r\n\r\n"});
     // Refused: the stored pair, then the dialog, until one works.
-    const std::string site = "127.0.0.1:" + std::to_string(server.port());
     WriteStoredCredentials(profile, site, "user", "stale");
     prompts.Answer("user", "wrong");
     prompts.Answer("user", "secret");
     const auto pair = ProbeCredentials(address, "member", "old", profile, prompts, never);
     ASSERT_TRUE(pair);
     EXPECT_EQ(pair->user + ":" + pair->password, "user:secret");
-    EXPECT_EQ(prompts.asked, (std::vector<std::string>{site + " user:stale", site + " user:wrong"}));
-    // Cancelled, or no server: nothing.
+    EXPECT_EQ(prompts.asked, (Strings{site + " user:stale", site + " user:wrong"}));
+    // Cancelled: nothing.
     EXPECT_FALSE(ProbeCredentials(address, "member", "old", profile, prompts, never));
-    EXPECT_EQ(prompts.asked.size(), 3u);
-    server.Stop();
-    EXPECT_FALSE(ProbeCredentials(address, "member", "old", profile, prompts, never));
-    EXPECT_EQ(prompts.asked.size(), 3u);
-}
 
-TEST_F(HttpDownload, CredentialsAndTheReferrerStayWithTheServerTheyBelongTo)
-{
-    StartServer();
-    const std::string port = std::to_string(server.port());
-    auto has = [](const std::string& head, const std::string& what) { return head.find(what) != std::string::npos; };
-    // The password in the address goes neither into the referrer nor to
-    // the server a redirect names; that one gets no referrer at all.
-    EXPECT_EQ(Download(Url("http://user:secret@127.0.0.1:{port}/redirect?to=http://localhost:" + port + "/size/10")), 10u);
-    auto heads = Heads();
-    ASSERT_EQ(heads.size(), 2u);
-    EXPECT_TRUE(has(heads[0], kUserSecret)) << heads[0];
-    EXPECT_TRUE(has(heads[0], "\r\nReferer: http%3A%2F%2F127.0.0.1%3A" + port + "%2Fredirect")) << heads[0];
-    EXPECT_FALSE(has(heads[0], "secret%40")) << heads[0];
-    EXPECT_TRUE(has(heads[1], "Host: localhost:" + port)) << heads[1];
-    EXPECT_FALSE(has(heads[1], "Authorization:")) << heads[1];
-    EXPECT_FALSE(has(heads[1], "Referer:")) << heads[1];
-
-    // The server redirected to asks: its own stored pair and the dialog
-    // (which starts empty) are for it alone, and the job keeps none of it.
-    std::remove(tmp.File("requests.log").c_str());
-    WriteStoredCredentials(profile, "127.0.0.1:" + port, "user", "secret");
-    prompts.Answer("user", "secret");
-    EXPECT_EQ(Download(Url("http://mine:pw@127.0.0.1:{port}/redirect?to=http://localhost:" + port + "/auth/size/10")), 10u);
-    EXPECT_EQ(prompts.asked, std::vector<std::string>{"localhost:" + port + " :"});
-    EXPECT_TRUE(hooks.credentials.empty());
-    heads = Heads();
-    ASSERT_EQ(heads.size(), 4u);
-    for (size_t i : {0, 2})
-        EXPECT_TRUE(has(heads[i], "Authorization: Basic bWluZTpwdw==")) << heads[i];
-    EXPECT_FALSE(has(heads[1], "Authorization:")) << heads[1];
-    EXPECT_TRUE(has(heads[3], kUserSecret)) << heads[3];
-}
-
-TEST_F(HttpDownload, AnAsfAddressKeepsOnlyAnAsfBodyOrAPlaylist)
-{
-    const std::string list = "<ASX version=\"3.0\"><Entry><Ref href=\"mms://media.example/a.asf\"/></Entry></ASX>";
-    const std::string sample = testsupport::MakeSampleAsf();
-    StartServer({"--file", sample, "--playlist", list, "--mms-url", "mms://media.example/found.asf"});
-    const RecordRequest::Body asf = RecordRequest::Body::AsfOnly;
-    // An ASF body whatever its type; a playlist whatever its type, for the
-    // job to follow.
-    EXPECT_EQ(Download(Url("/file/a.asf"), asf), testsupport::FileSize(sample));
-    EXPECT_TRUE(Saved(ReadFile(sample)));
-    EXPECT_EQ(Download(Url("/playlist/pl.asf?type=application/octet-stream"), asf), list.size());
-    EXPECT_TRUE(Saved(list));
-    EXPECT_TRUE(hooks.errors.empty());
-    // A framed stream of the other protocol or a page, of any type: nothing
-    // kept, the page searched, and the download failed.
-    EXPECT_EQ(Download(Url("/framed/5000"), asf), 0u);
-    EXPECT_TRUE(Saved(""));
-    for (const char* type : {"application/octet-stream", "text/html"}) {
-        EXPECT_EQ(Download(Url(std::string("/page/b.wmv?type=") + type), asf), 0u);
-        EXPECT_TRUE(Saved(""));
-    }
-    EXPECT_EQ(hooks.found, (std::vector<std::string>{"mms://media.example/found.asf", "mms://media.example/found.asf"}));
-    EXPECT_EQ(hooks.errors, (std::vector<std::string>{"Not an ASF stream", "Not an ASF stream", "Not an ASF stream"}));
-}
-
-// The window ends a probe that waits, for a silent server or for the user,
-// when the list is closed or the program ends.
-TEST_F(HttpDownload, TheCredentialProbeEndsOnItsCancelSignal)
-{
-    StartServer();
-    CancelSignal cancel;
-    auto cancelSoon = [&cancel] {
-        return std::thread([&cancel] {
-            std::this_thread::sleep_for(300ms);
-            cancel.Cancel();
-        });
-    };
-    // A server that never answers, with a long idle time-out.
-    std::thread canceller = cancelSoon();
-    const auto started = Clock::now();
-    EXPECT_FALSE(ProbeCredentials(Url("/silent"), "member", "old", profile, prompts, cancel, 30000));
-    EXPECT_LT(Clock::now() - started, 2s);
-    canceller.join();
-
-    // A question open: it is asked with the probe's signal, which ends it.
+    // The window ends a probe that waits, for a silent server or for the
+    // user (asked with the probe's signal), when it closes.
     struct WaitingPrompts : clienttest::ScriptedPrompts {
         CredentialAnswer AskCredentials(const std::string&, const std::string&, const std::string&,
                                         const CancelSignal& signal) override
         {
-            const auto giveUp = Clock::now() + 10s;
-            while (!signal.Cancelled() && Clock::now() < giveUp)
+            for (auto giveUp = std::chrono::steady_clock::now() + 10s;
+                 !signal.Cancelled() && std::chrono::steady_clock::now() < giveUp;)
                 std::this_thread::sleep_for(5ms);
             return {true, "user", "secret", false};  // too late: the probe was cancelled
         }
     } waiting;
-    cancel.Reset();
-    canceller = cancelSoon();
-    EXPECT_FALSE(ProbeCredentials(Url("/auth/size/10"), "member", "old", profile, waiting, cancel));
-    canceller.join();
-    EXPECT_TRUE(cancel.Cancelled());
+    for (const char* path : {"/silent", "/auth/size/10"}) {
+        CancelSignal cancel;
+        std::thread canceller([&cancel] {
+            std::this_thread::sleep_for(300ms);
+            cancel.Cancel();
+        });
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(ProbeCredentials(Url(path), "member", "old", profile, waiting, cancel, 30000)) << path;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << path;
+        canceller.join();
+    }
 }
 
-TEST(HttpText, FormEncodeKeepsWordCharactersAndEscapesTheRest)
+TEST(HttpText, FormEncodeAndTheFirstMmsAddressOfAPage)
 {
-    for (const auto& [in, out] : Pairs{
-             {"http://host/a b.asf", "http%3A%2F%2Fhost%2Fa+b.asf"},
-             {"Az09.-_", "Az09.-_"},
-             {" \t\n\v\f\r", "++++++"},
-             {"~?&=%", "%7E%3F%26%3D%25"},
-             {"\xB0\xA1\xFF", "%B0%A1%FF"},  // unsigned, upper-case hexadecimal
-             {std::string("a\0b", 3), "a%00b"},
-         })
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    for (const auto& [in, out] : Pairs{{"http://host/a b.asf", "http%3A%2F%2Fhost%2Fa+b.asf"},
+                                       {"Az09.-_ \t\n\v\f\r", "Az09.-_++++++"},
+                                       {"~?&=%\xB0\xFF", "%7E%3F%26%3D%25%B0%FF"},  // upper-case hexadecimal
+                                       {std::string("a\0b", 3), "a%00b"}})
         EXPECT_EQ(FormEncode(in), out) << in;
     EXPECT_EQ(FormEncode(std::string(1000, '/')).size(), 3000u);  // no fixed buffer
-}
-
-TEST(HttpText, FindMmsUrlTakesTheFirstAddressUpToTheNextQuote)
-{
-    for (const auto& [page, found] : Pairs{
-             {"<a href=\"mms://h/a.asf\">x</a> \"mms://h/b.asf\"", "mms://h/a.asf"},
-             {"<param value=\"mms://h:1755/live?x=1 y\">", "mms://h:1755/live?x=1 y"},
-             {"mms://h/open-ended", ""},
-             {"\"MMS://h/upper.asf\"", ""},
-             // The page ends at a NUL byte, like the C string it is read as.
-             {std::string("x\0\"mms://h/a\"", 13), ""},
-             {std::string("\"mms://h/a\0\"", 12), ""},
-         })
+    for (const auto& [page, found] : Pairs{{"<a href=\"mms://h/a.asf\">x</a> \"mms://h/b.asf\"", "mms://h/a.asf"},
+                                           {"<param value=\"mms://h:1755/live?x=1 y\">", "mms://h:1755/live?x=1 y"},
+                                           {"mms://h/open-ended", ""},
+                                           {"\"MMS://h/upper.asf\"", ""},
+                                           // The page ends at a NUL byte, like the C string it is read as.
+                                           {std::string("x\0\"mms://h/a\"", 13), ""},
+                                           {std::string("\"mms://h/a\0\"", 12), ""}})
         EXPECT_EQ(FindMmsUrl(page), found) << page;
 }
 

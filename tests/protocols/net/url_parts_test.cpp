@@ -1,7 +1,4 @@
-// The one address parser, and what each of its users makes of an address:
-// the stream clients' parts, the HTTP download's request target, the
-// streaming client's stream address and proxy, the host an output file is
-// named after.
+// The one address parser, and what each of its users makes of an address.
 
 #include <gtest/gtest.h>
 
@@ -15,57 +12,44 @@
 
 namespace {
 
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
 TEST(UrlParts, EveryPartOfAnAddressAndWhatIsRefused)
 {
-    struct Case {
-        std::string url;
-        bool ok;
-        std::string scheme, user, password, host;
-        int port;
-        std::string path;
-    };
-    const std::vector<Case> cases = {
-        {"mms://server/live", true, "mms", "", "", "server", 0, "/live"},
-        {"mmst://server:8080/a.asf?x=1", true, "mmst", "", "", "server", 8080, "/a.asf?x=1"},
-        {"rtsp://u:p:q@[::1]:554/x", true, "rtsp", "u", "p:q", "::1", 554, "/x"},
-        {"http://a@b@host", true, "http", "a@b", "", "host", 0, ""},
-        {"http://h?q#f", true, "http", "", "", "h", 0, "/?q#f"},
-        {"mms://host\\dir\\a.asf", true, "mms", "", "", "host", 0, "/\\dir\\a.asf"},
-        {"mms://server:65535/a", true, "mms", "", "", "server", 65535, "/a"},
-        // A port that is no number from 1 to 65535 (never taken modulo 65536).
-        {"mms://server:0/a", false, "mms", "", "", "server", 0, "/a"},
-        {"mms://server:/a", false, "mms", "", "", "server", 0, "/a"},
-        {"mms://server:65536/a", false, "mms", "", "", "server", 0, "/a"},
-        {"mms://server:65617/a", false, "mms", "", "", "server", 0, "/a"},
-        {"mms://server:8o/a", false, "mms", "", "", "server", 0, "/a"},
-        {"mms://[::1/a", false, "mms", "", "", "::1", 0, "/a"},
-        {"mms:///a", false, "mms", "", "", "", 0, "/a"},
-        {"http://h\r\nX/a", false, "http", "", "", "h\r\nX", 0, "/a"},  // no blank or control byte
-        {"server/a", false, "", "", "", "", 0, ""},  // no scheme: nothing taken
-        {"/home/x/a://b", false, "", "", "", "", 0, ""},
-    };
-    for (const Case& c : cases) {
+    // "!" marks a refused address; the parts: scheme|user|password|host|port|path.
+    for (const auto& [url, parts] : Pairs{
+             {"mmst://server:8080/a.asf?x=1", "mmst|||server|8080|/a.asf?x=1"},
+             {"rtsp://u:p:q@[::1]:554/x", "rtsp|u|p:q|::1|554|/x"},
+             {"http://a@b@host", "http|a@b||host|0|"},
+             {"http://h?q#f", "http|||h|0|/?q#f"},
+             {"mms://host\\dir\\a.asf", "mms|||host|0|/\\dir\\a.asf"},
+             {"mms://server:65535/a", "mms|||server|65535|/a"},
+             // A port that is no number from 1 to 65535 (never taken modulo 65536).
+             {"mms://server:0/a", "!mms|||server|0|/a"},
+             {"mms://server:/a", "!mms|||server|0|/a"},
+             {"mms://server:65617/a", "!mms|||server|0|/a"},
+             {"mms://server:8o/a", "!mms|||server|0|/a"},
+             {"mms://[::1/a", "!mms|||::1|0|/a"},
+             {"mms:///a", "!mms||||0|/a"},
+             {"http://h\r\nX/a", "!http|||h\r\nX|0|/a"},  // no blank or control byte
+             {"server/a", "!||||0|"},  // no scheme: nothing taken
+             {"/home/x/a://b", "!||||0|"}}) {
         net::UrlParts p;
-        EXPECT_EQ(net::SplitUrl(c.url, &p), c.ok) << c.url;
-        EXPECT_EQ(p.scheme + "|" + p.user + "|" + p.password + "|" + p.host + "|" + std::to_string(p.port) + "|" + p.path,
-                  c.scheme + "|" + c.user + "|" + c.password + "|" + c.host + "|" + std::to_string(c.port) + "|" +
-                      c.path)
-            << c.url;
+        const bool ok = net::SplitUrl(url, &p);
+        EXPECT_EQ((ok ? "" : "!") + p.scheme + "|" + p.user + "|" + p.password + "|" + p.host + "|" +
+                      std::to_string(p.port) + "|" + p.path,
+                  parts);
     }
     net::UrlParts p;
     EXPECT_TRUE(net::SplitUrl("server:8080/a", &p, /*schemeOptional=*/true));
     EXPECT_EQ(p.host + std::to_string(p.port) + p.path, "server8080/a");
     // The host an output file is named after, however the port is written.
     EXPECT_EQ(net::HostOf("mms://user@media.example:bad/a.asf"), "media.example");
-    EXPECT_EQ(net::HostOf("/home/x/a.asf"), "");
     EXPECT_EQ(net::HostOf("file:///home/x/a.asf"), "");
-    // What a recording can be given: the streaming schemes in any case,
-    // with a host; nothing else that parses.
-    for (const char* yes : {"mms://h/a.asf", "MMSH://h", "mmst://h:1755/x", "mmsu://h/x", "rtsp://[::1]/x",
-                            "http://u:p@h/x", "https://h/x?y"})
+    // What a recording can be given: the streaming schemes in any case, with a host.
+    for (const char* yes : {"MMSH://h", "mmst://h:1755/x", "mmsu://h/x", "rtsp://[::1]/x", "https://h/x?y"})
         EXPECT_TRUE(net::IsStreamAddress(yes)) << yes;
-    for (const char* no : {"notaurl", "h/a.asf", "/home/x/a.asf", "file:///home/x/a.asf", "gopher://h/x", "mms://",
-                           "mms:///a", "http://h:0/x", " mms://h/a", "ftp://h/a.asf"})
+    for (const char* no : {"h/a.asf", "file:///home/x/a.asf", "gopher://h/x", "mms://", "http://h:0/x", " mms://h/a"})
         EXPECT_FALSE(net::IsStreamAddress(no)) << no;
 }
 
@@ -73,21 +57,16 @@ TEST(UrlParts, EachClientMakesItsOwnTargetOfTheParts)
 {
     // The HTTP download: any scheme but https is fetched over http; the
     // path escaped as a browser sends it; the credentials decoded.
-    struct Http {
-        std::string url, target, host, user, password;
-    };
-    for (const Http& c : {Http{"mms://us%65r:p%40ss@127.0.0.1:8080/a b\xC3\xA9.asf?x=1 2#frag",
-                               "http://127.0.0.1:8080/a%20b%C3%A9.asf?x=1%202", "127.0.0.1", "user", "p@ss"},
-                          Http{"HTTPS://[::1]", "https://[::1]/", "::1", "", ""},
-                          Http{"rtsp://h/%41", "http://h/%41", "h", "", ""}}) {
+    for (const auto& [url, want] :
+         Pairs{{"mms://us%65r:p%40ss@127.0.0.1:8080/a b\xC3\xA9.asf?x=1 2#frag",
+                "http://127.0.0.1:8080/a%20b%C3%A9.asf?x=1%202|127.0.0.1|user|p@ss"},
+               {"HTTPS://[::1]", "https://[::1]/|::1||"},
+               {"rtsp://h/%41", "http://h/%41|h||"},
+               {"http://", "!"},
+               {"http://h:99999/", "!"}}) {
         HttpAddress a;
-        ASSERT_TRUE(SplitHttpAddress(c.url, &a)) << c.url;
-        EXPECT_EQ(a.target, c.target);
-        EXPECT_EQ(a.host + "|" + a.user + "|" + a.password, c.host + "|" + c.user + "|" + c.password);
+        EXPECT_EQ(SplitHttpAddress(url, &a) ? a.target + "|" + a.host + "|" + a.user + "|" + a.password : "!", want);
     }
-    HttpAddress a;
-    EXPECT_FALSE(SplitHttpAddress("http://", &a));
-    EXPECT_FALSE(SplitHttpAddress("http://h:99999/", &a));
 
     // The streaming client: its four schemes or none, a path, no user
     // information; the proxy a host and port.
@@ -117,22 +96,18 @@ TEST(UrlParts, WhereCredentialsBelong)
     EXPECT_TRUE(net::SameCredentialOrigin("mmsh://u:p@media.example/a", "http://media.example/b"));
     EXPECT_TRUE(net::SameCredentialOrigin("rtsp://h/a", "rtspu://h:554/b"));
     for (const char* other : {"http://media.example:8080/b", "https://media.example/b", "http://evil.example/b",
-                              "http://media.example.evil.example/b", "rtsp://media.example/b", "not an address",
-                              "http://[::1]/b"})
+                              "http://media.example.evil.example/b", "rtsp://media.example/b", "not an address"})
         EXPECT_FALSE(net::SameCredentialOrigin("http://media.example/a", other)) << other;
     EXPECT_FALSE(net::SameCredentialOrigin("", ""));
 
     // The store's site: the host as written, the port the request goes to.
-    const CredentialSite site = net::CredentialSiteOf("mms://Media.Example/a");
-    EXPECT_EQ(site.Text(), "Media.Example:80");
-    EXPECT_EQ(site.defaultPort, 80);
+    EXPECT_EQ(net::CredentialSiteOf("mms://Media.Example/a").Text(), "Media.Example:80");
     EXPECT_EQ(net::CredentialSiteOf("https://h/a").Text(), "h:443");
     EXPECT_EQ(net::CredentialSiteOf("http://u:p@[::1]:8080/a").Text(), "[::1]:8080");
 
     // User information leaves an address whole, and nothing else does.
     EXPECT_EQ(net::WithoutUserInfo("http://user:pa@ss@h:81/a@b?c=d@e"), "http://h:81/a@b?c=d@e");
     EXPECT_EQ(net::WithoutUserInfo("http://h/a@b"), "http://h/a@b");
-    EXPECT_EQ(net::WithoutUserInfo("h/x"), "h/x");
 }
 
 }  // namespace

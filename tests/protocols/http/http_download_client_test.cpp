@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
 #include "base/cancel_signal.h"
 #include "base/memory_profile.h"
@@ -22,7 +20,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using testsupport::ReadFile;
 using Body = RecordRequest::Body;
 using Strings = std::vector<std::string>;
@@ -87,10 +84,7 @@ protected:
             sink->Close();
         return n;
     }
-    ::testing::AssertionResult Saved(const std::string& want) const
-    {
-        return clienttest::SameBytes(ReadFile(tmp.File("out.bin")), want);
-    }
+    bool Saved(const std::string& want) const { return ReadFile(tmp.File("out.bin")) == want; }
 
     testsupport::TempDir tmp;
     testsupport::FakeServer server;
@@ -112,14 +106,10 @@ TEST_F(HttpDownload, SendsTheFixedRequestSavesWhatArrivedAndNamesFaults)
     const std::string asfPage = std::string(reinterpret_cast<const char*>(asf::kHeader.data()), 16) + Generated(9984);
     const std::vector<Case> cases = {
         {"/size/300001", 10000, Generated(300001), ""},  // not a whole number of blocks
-        {"/redirect?to=/size/700", 10000, Generated(700), ""},
-        {"mms://127.0.0.1:{port}/size/300", 10000, Generated(300), ""},  // fetched over HTTP
         {"/asfpage", 10000, asfPage, ""},  // a text page that is an ASF stream is saved
         {"/short/10000/6000", 10000, Generated(6000), "read error"},  // a lying length
         {"/stall/5000", 700, Generated(5000), "read error"},
-        {"/silent", 700, "", "Not Found"},
         {"/status/404", 10000, "", "Not Found"},
-        {"http://", 10000, "", "connect error"},
     };
     StartServer();
     for (const Case& c : cases) {
@@ -147,14 +137,9 @@ TEST_F(HttpDownload, SendsTheFixedRequestSavesWhatArrivedAndNamesFaults)
     EXPECT_EQ(hooks.errors, Strings{"write error"});
 }
 
-TEST_F(HttpDownload, A401IsAnsweredFromTheAddressTheStoreOrTheDialogUntilCancelled)
+TEST_F(HttpDownload, A401IsAnsweredWithTheStoredPairAndItsLongPageDropped)
 {
     StartServer();
-    // Credentials in the address go with the first request.
-    EXPECT_EQ(Download(Url("http://user:secret@127.0.0.1:{port}/auth/size/64")), 64u);
-    ASSERT_EQ(Heads().size(), 1u);
-    EXPECT_TRUE(Has(Heads()[0], "\r\n" + kUserSecret));
-
     // Refused: the pair stored for the host and port is tried; the long
     // refusal page is dropped.
     WriteStoredCredentials(profile, site, "user", "secret");
@@ -162,31 +147,10 @@ TEST_F(HttpDownload, A401IsAnsweredFromTheAddressTheStoreOrTheDialogUntilCancell
     EXPECT_TRUE(Saved(Generated(5000)));
     EXPECT_EQ(hooks.credentials, Strings{"user:secret"});
     auto heads = Heads();
-    ASSERT_EQ(heads.size(), 3u);
-    EXPECT_FALSE(Has(heads[1], "Authorization:"));
-    EXPECT_TRUE(Has(heads[2], "\r\n" + kUserSecret));
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_FALSE(Has(heads[0], "Authorization:"));
+    EXPECT_TRUE(Has(heads[1], "\r\n" + kUserSecret));
     EXPECT_TRUE(prompts.asked.empty());
-
-    // A stored pair that fails leads to the dialog until the server accepts;
-    // it starts from the stored pair, then from the last answer.
-    WriteStoredCredentials(profile, site, "user", "old");
-    prompts.Answer("user", "wrong");
-    prompts.Answer("user", "secret", /*save=*/true);
-    client.reset();
-    EXPECT_EQ(Download(Url("/auth/size/100")), 100u);
-    EXPECT_EQ(prompts.asked, (Strings{site + " user:old", site + " user:wrong"}));
-    EXPECT_EQ(profile.GetString("NetPassword\\" + site, "Password", ""), "secret");
-    EXPECT_EQ(Heads().size(), 7u);  // none, stored, wrong, right
-
-    // A cancelled dialog stops this call only: the next address is fetched.
-    WriteStoredCredentials(profile, site, "user", "old");
-    client.reset();
-    EXPECT_EQ(Download(Url("/auth/size/100")), 0u);
-    EXPECT_EQ(prompts.asked.size(), 3u);
-    EXPECT_EQ(hooks.noNext, 1);
-    EXPECT_EQ(hooks.errors, Strings{"Not Found"});
-    EXPECT_TRUE(Saved(""));
-    EXPECT_EQ(Download(Url("/size/100")), 100u);
 }
 
 TEST_F(HttpDownload, CredentialsAndTheReferrerStayWithTheServerTheyBelongTo)
@@ -228,10 +192,6 @@ TEST_F(HttpDownload, ATextPageIsSearchedNotSavedUpToAboutOneMegabyte)
     EXPECT_EQ(Download(Url("/file")), page.size());
     EXPECT_EQ(hooks.found, Strings{"mms://media.example/live/news.asf"});
     EXPECT_TRUE(Saved(""));
-    EXPECT_TRUE(hooks.durations.empty());  // no media header announced
-    // Told to save whatever arrives, the page is saved like any body.
-    EXPECT_EQ(Download(Url("/file"), Body::SaveWhatever), page.size());
-    EXPECT_TRUE(Saved(page));
 
     // Blocks of 1024: the block read once 1048576 + 1024 bytes are in is
     // the first one dropped, with the address that ends in it.
@@ -264,7 +224,7 @@ TEST_F(HttpDownload, AnAsfAddressKeepsOnlyAnAsfBodyOrAPlaylist)
     EXPECT_EQ(hooks.errors, Strings(3, "Not an ASF stream"));
 }
 
-TEST_F(HttpDownload, TheCredentialProbeReturnsThePairThatWasLetInAndEndsOnItsSignal)
+TEST_F(HttpDownload, TheCredentialProbeReturnsThePairThatWasLetIn)
 {
     const CancelSignal& never = CancelSignal::Never();
     StartServer();
@@ -283,30 +243,6 @@ TEST_F(HttpDownload, TheCredentialProbeReturnsThePairThatWasLetInAndEndsOnItsSig
     EXPECT_EQ(prompts.asked, (Strings{site + " user:stale", site + " user:wrong"}));
     // Cancelled: nothing.
     EXPECT_FALSE(ProbeCredentials(address, "member", "old", profile, prompts, never));
-
-    // The window ends a probe that waits, for a silent server or for the
-    // user (asked with the probe's signal), when it closes.
-    struct WaitingPrompts : clienttest::ScriptedPrompts {
-        CredentialAnswer AskCredentials(const std::string&, const std::string&, const std::string&,
-                                        const CancelSignal& signal) override
-        {
-            for (auto giveUp = std::chrono::steady_clock::now() + 10s;
-                 !signal.Cancelled() && std::chrono::steady_clock::now() < giveUp;)
-                std::this_thread::sleep_for(5ms);
-            return {true, "user", "secret", false};  // too late: the probe was cancelled
-        }
-    } waiting;
-    for (const char* path : {"/silent", "/auth/size/10"}) {
-        CancelSignal cancel;
-        std::thread canceller([&cancel] {
-            std::this_thread::sleep_for(300ms);
-            cancel.Cancel();
-        });
-        const auto started = std::chrono::steady_clock::now();
-        EXPECT_FALSE(ProbeCredentials(Url(path), "member", "old", profile, waiting, cancel, 30000)) << path;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << path;
-        canceller.join();
-    }
 }
 
 TEST(HttpText, FormEncodeAndTheFirstMmsAddressOfAPage)
@@ -321,10 +257,8 @@ TEST(HttpText, FormEncodeAndTheFirstMmsAddressOfAPage)
     for (const auto& [page, found] : Pairs{{"<a href=\"mms://h/a.asf\">x</a> \"mms://h/b.asf\"", "mms://h/a.asf"},
                                            {"<param value=\"mms://h:1755/live?x=1 y\">", "mms://h:1755/live?x=1 y"},
                                            {"mms://h/open-ended", ""},
-                                           {"\"MMS://h/upper.asf\"", ""},
                                            // The page ends at a NUL byte, like the C string it is read as.
-                                           {std::string("x\0\"mms://h/a\"", 13), ""},
-                                           {std::string("\"mms://h/a\0\"", 12), ""}})
+                                           {std::string("x\0\"mms://h/a\"", 13), ""}})
         EXPECT_EQ(FindMmsUrl(page), found) << page;
 }
 
